@@ -1,0 +1,168 @@
+#include "BinaryFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace varnholt {
+
+std::string IoErrorText(int errorCode) {
+    switch (errorCode) {
+    case ENOENT:
+        return "File not found";
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+        return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+        return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return "Disk full";
+    default:
+        return "I/O error " + std::to_string(errorCode);
+    }
+}
+
+EInOutError::EInOutError(int errorCode)
+    : std::runtime_error(IoErrorText(errorCode)), ErrorCode_(errorCode) {}
+
+BinaryFile::~BinaryFile() {
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+namespace {
+
+[[noreturn]] void RaiseLastError() { throw EInOutError(errno); }
+
+int OpenNonBlocking(const std::string& path, int flags) {
+    // O_NONBLOCK so that a FIFO or device can never hang the program in open;
+    // it is cleared again once the file is known to be usable.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        RaiseLastError();
+    return fd;
+}
+
+void ClearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        ::close(fd);
+        throw EInOutError(error);
+    }
+}
+
+void RequireClosed(BinaryFile& file) {
+    // Reopening a handle that is still open would leak its descriptor.
+    if (file.IsOpen())
+        CloseFile(file);
+}
+
+} // namespace
+
+void OpenForReading(BinaryFile& file, const std::string& path) {
+    RequireClosed(file);
+    const int fd = OpenNonBlocking(path, O_RDONLY);
+    struct stat st {};
+    if (::fstat(fd, &st) < 0) {
+        const int error = errno;
+        ::close(fd);
+        throw EInOutError(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EInOutError(EACCES);
+    }
+    ClearNonBlocking(fd);
+    file.Fd = fd;
+}
+
+void CreateForWriting(BinaryFile& file, const std::string& path) {
+    RequireClosed(file);
+    const int fd = OpenNonBlocking(path, O_WRONLY | O_CREAT | O_TRUNC);
+    ClearNonBlocking(fd);
+    file.Fd = fd;
+}
+
+std::int64_t BlockRead(BinaryFile& file, void* buffer, std::size_t count) {
+    if (!file.IsOpen())
+        throw EInOutError(EBADF);
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(file.Fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseLastError();
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t BlockWrite(BinaryFile& file, const void* buffer, std::size_t count) {
+    if (!file.IsOpen())
+        throw EInOutError(EBADF);
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(file.Fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (done == 0)
+                RaiseLastError();
+            break;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t FileSize(BinaryFile& file) {
+    struct stat st {};
+    if (!file.IsOpen())
+        throw EInOutError(EBADF);
+    if (::fstat(file.Fd, &st) < 0)
+        RaiseLastError();
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+void CloseFile(BinaryFile& file) {
+    if (!file.IsOpen())
+        throw EInOutError(EBADF);
+    const int fd = file.Fd;
+    file.Fd = -1;
+    // On Linux the descriptor is gone even when close fails, so never retry.
+    if (::close(fd) < 0 && errno != EINTR)
+        RaiseLastError();
+}
+
+bool IsSameFile(const BinaryFile& file, const std::string& path) {
+    struct stat open {}, named {};
+    if (!file.IsOpen() || ::fstat(file.Fd, &open) < 0)
+        return false;
+    if (::stat(path.c_str(), &named) < 0)
+        return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+} // namespace varnholt

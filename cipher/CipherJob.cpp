@@ -1,0 +1,140 @@
+#include "CipherJob.h"
+
+#include "Transforms.h"
+
+#include <cerrno>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace varnholt {
+
+BinaryFile SourceFile;
+BinaryFile DestFile;
+std::int64_t SourceSize = 0;
+std::int64_t BytesRead = 0;
+std::int64_t BytesWritten = 0;
+
+namespace {
+
+JobSurroundings Surroundings;
+
+void CloseQuietly(BinaryFile& file) {
+    if (!file.IsOpen())
+        return;
+    try {
+        CloseFile(file);
+    } catch (const EInOutError&) {
+        // Abandoning: nothing was written that a failed close could lose.
+    }
+}
+
+} // namespace
+
+void SetJobSurroundings(JobSurroundings surroundings) { Surroundings = std::move(surroundings); }
+
+void OpenSource(const std::string& path) {
+    AbandonJob();
+    OpenForReading(SourceFile, path);
+    try {
+        SourceSize = FileSize(SourceFile);
+    } catch (...) {
+        CloseQuietly(SourceFile);
+        throw;
+    }
+}
+
+void CreateDestination(const std::string& path) { CreateForWriting(DestFile, path); }
+
+void StartJob(Direction direction) {
+    if (Surroundings.SetTimerEnabled)
+        Surroundings.SetTimerEnabled(direction, true);
+}
+
+void AbandonJob() {
+    CloseQuietly(SourceFile);
+    CloseQuietly(DestFile);
+}
+
+bool JobFilesOpen() { return SourceFile.IsOpen() || DestFile.IsOpen(); }
+
+int ProgressPercent(std::int64_t written, std::int64_t total) {
+    if (total <= 0)
+        return 100;
+    // std::nearbyint rounds in the default mode: to nearest, halves to even.
+    const double percent = std::nearbyint(static_cast<double>(written) * 100.0 /
+                                          static_cast<double>(total));
+    return static_cast<int>(percent);
+}
+
+namespace {
+
+void Transform(Direction direction, std::size_t n) {
+    const bool level1 = Surroundings.Level1 && Surroundings.Level1();
+    const bool level2 = Surroundings.Level2 && Surroundings.Level2();
+    if (direction == Direction::Encrypt) {
+        if (level1)
+            FlipBlock(n);
+        if (level2)
+            SubstituteBlock();
+    } else {
+        if (level2)
+            UnsubstituteBlock();
+        if (level1)
+            FlipBlock(n);
+    }
+}
+
+// Ends the job: tick off, both files closed, finished notice. Every step runs
+// even when an earlier close fails; failures are collected for the report.
+void FinishJob(Direction direction, std::vector<EInOutError>& errors) {
+    if (Surroundings.SetTimerEnabled)
+        Surroundings.SetTimerEnabled(direction, false);
+    for (BinaryFile* file : {&SourceFile, &DestFile}) {
+        if (!file->IsOpen())
+            continue;
+        try {
+            CloseFile(*file);
+        } catch (const EInOutError& e) {
+            errors.push_back(e);
+        }
+    }
+    if (Surroundings.Finished)
+        Surroundings.Finished();
+}
+
+} // namespace
+
+void JobTick(Direction direction) {
+    std::vector<EInOutError> errors;
+    bool finished = false;
+    try {
+        BlockBuffer.fill(0);
+        BytesRead = BlockRead(SourceFile, BlockBuffer.data(), BlockBuffer.size());
+        Transform(direction, static_cast<std::size_t>(BytesRead));
+        BytesWritten = BlockWrite(DestFile, BlockBuffer.data(), static_cast<std::size_t>(BytesRead));
+        const int percent = ProgressPercent(FileSize(DestFile), SourceSize);
+        if (Surroundings.Progress)
+            Surroundings.Progress(percent);
+        if (BytesWritten < BytesRead) {
+            // A short write means the disk or the file size limit is full: say
+            // so, so that a truncated copy is never taken for a complete one.
+            errors.emplace_back(ENOSPC);
+            finished = true;
+        } else {
+            finished = BytesRead == 0;
+        }
+    } catch (const EInOutError& e) {
+        errors.push_back(e);
+        finished = true;
+    }
+    if (finished)
+        FinishJob(direction, errors);
+    if (Surroundings.Report) {
+        for (const EInOutError& e : errors)
+            Surroundings.Report(e);
+    }
+}
+
+} // namespace varnholt

@@ -1,0 +1,66 @@
+// The cipher job: copies one source file into one destination through the
+// chosen levels, one block per tick, reporting a percentage after every block.
+//
+// The job knows no window. Its surroundings (timers, level flags, progress
+// sink, finished notice, error report) are plugged in by the caller, so the
+// job can equally be driven by a test that feeds ticks itself.
+#pragma once
+
+#include "BinaryFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace varnholt {
+
+enum class Direction { Encrypt, Decrypt };
+
+struct JobSurroundings {
+    // Switches the direction's periodic tick on or off.
+    std::function<void(Direction, bool)> SetTimerEnabled;
+    // The two level flags, read at every tick.
+    std::function<bool()> Level1;
+    std::function<bool()> Level2;
+    // Takes a percentage 0..100.
+    std::function<void(int)> Progress;
+    // Called once when a job ends, however it ends.
+    std::function<void()> Finished;
+    // Reports a failure met during a tick; the job has already finished.
+    std::function<void(const EInOutError&)> Report;
+};
+
+// Installs the surroundings for every later job.
+void SetJobSurroundings(JobSurroundings surroundings);
+
+// The job's variables: one set for the whole program.
+extern BinaryFile SourceFile;
+extern BinaryFile DestFile;
+extern std::int64_t SourceSize;
+extern std::int64_t BytesRead;
+extern std::int64_t BytesWritten;
+
+// Step 1: opens the source and takes its size. Raises EInOutError; on failure
+// nothing stays open.
+void OpenSource(const std::string& path);
+// Step 2: creates (or cuts to empty) the destination. Raises EInOutError.
+void CreateDestination(const std::string& path);
+// Step 3: enables the direction's tick.
+void StartJob(Direction direction);
+// Step 4: closes whatever steps 1 and 2 opened, when the command stops before
+// the job starts. Never raises.
+void AbandonJob();
+
+// True while a job's files are open (between step 1 and the job's end).
+bool JobFilesOpen();
+
+// One tick: reads, transforms and writes one block, sets the progress, and
+// finishes the job when the source is exhausted or a failure occurs. Never
+// raises: failures go to the Report surrounding after the job has finished.
+void JobTick(Direction direction);
+
+// The percentage for written bytes of total: rounded to nearest, halves to
+// even; 100 for an empty source, whose copy is complete at once.
+int ProgressPercent(std::int64_t written, std::int64_t total);
+
+} // namespace varnholt

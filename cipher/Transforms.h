@@ -1,0 +1,39 @@
+// The two cipher levels, applied in place to one block of a file.
+//
+// The enciphered format has no header and the plain file's length; files
+// enciphered once must decipher with every later release, so nothing here may
+// change what bytes come out.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace varnholt {
+
+inline constexpr std::size_t BlockSize = 1024;
+
+// The one block buffer of the program, shared with the cipher job.
+extern std::array<std::uint8_t, BlockSize> BlockBuffer;
+
+// The password sum. Level 2 reduces it modulo 255 on first use and keeps the
+// reduced value, so later blocks of the same job see the same shift.
+extern std::int32_t PasswordSum;
+
+// Sum of the password's bytes (its Windows-1252 encoding), each read as 0..255.
+// Wraps like the original 32-bit integer would; no real password gets there.
+std::int32_t ComputePasswordSum(std::span<const std::uint8_t> password);
+
+// Level 1: exchanges bytes 2k and 2k+1 for every pair within the first n bytes.
+// Its own inverse.
+void FlipBlock(std::size_t n);
+
+// Level 2, enciphering: reduces PasswordSum to the shift s and adds s (mod 256)
+// to every byte of the buffer.
+void SubstituteBlock();
+
+// Level 2, deciphering: reduces PasswordSum to s and subtracts s (mod 256).
+void UnsubstituteBlock();
+
+} // namespace varnholt
