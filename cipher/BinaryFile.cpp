@@ -42,7 +42,9 @@ BinaryFile::~BinaryFile() {
 
 namespace {
 
-[[noreturn]] void RaiseLastError() { throw EInOutError(errno); }
+[[noreturn]] void RaiseLastError() {
+    throw EInOutError(errno);
+}
 
 int OpenNonBlocking(const std::string& path, int flags) {
     // O_NONBLOCK so that a FIFO or device can never hang the program in open;
@@ -157,7 +159,8 @@ void CloseFile(BinaryFile& file) {
 }
 
 bool IsSameFile(const BinaryFile& file, const std::string& path) {
-    struct stat open {}, named {};
+    struct stat open {
+    }, named{};
     if (!file.IsOpen() || ::fstat(file.Fd, &open) < 0)
         return false;
     if (::stat(path.c_str(), &named) < 0)

@@ -20,6 +20,12 @@ namespace {
 
 JobSurroundings Surroundings;
 
+// Bytes this job has written: the destination's size, since the destination
+// starts empty and is written front to back. Counted rather than asked of the
+// file system, which saves a system call per block and also gives a true
+// percentage for a device, whose size reads as 0.
+std::int64_t DestSize = 0;
+
 void CloseQuietly(BinaryFile& file) {
     if (!file.IsOpen())
         return;
@@ -32,7 +38,9 @@ void CloseQuietly(BinaryFile& file) {
 
 } // namespace
 
-void SetJobSurroundings(JobSurroundings surroundings) { Surroundings = std::move(surroundings); }
+void SetJobSurroundings(JobSurroundings surroundings) {
+    Surroundings = std::move(surroundings);
+}
 
 void OpenSource(const std::string& path) {
     AbandonJob();
@@ -45,7 +53,10 @@ void OpenSource(const std::string& path) {
     }
 }
 
-void CreateDestination(const std::string& path) { CreateForWriting(DestFile, path); }
+void CreateDestination(const std::string& path) {
+    CreateForWriting(DestFile, path);
+    DestSize = 0;
+}
 
 void StartJob(Direction direction) {
     if (Surroundings.SetTimerEnabled)
@@ -57,14 +68,16 @@ void AbandonJob() {
     CloseQuietly(DestFile);
 }
 
-bool JobFilesOpen() { return SourceFile.IsOpen() || DestFile.IsOpen(); }
+bool JobFilesOpen() {
+    return SourceFile.IsOpen() || DestFile.IsOpen();
+}
 
 int ProgressPercent(std::int64_t written, std::int64_t total) {
     if (total <= 0)
         return 100;
     // std::nearbyint rounds in the default mode: to nearest, halves to even.
-    const double percent = std::nearbyint(static_cast<double>(written) * 100.0 /
-                                          static_cast<double>(total));
+    const double percent =
+        std::nearbyint(static_cast<double>(written) * 100.0 / static_cast<double>(total));
     return static_cast<int>(percent);
 }
 
@@ -113,8 +126,10 @@ void JobTick(Direction direction) {
         BlockBuffer.fill(0);
         BytesRead = BlockRead(SourceFile, BlockBuffer.data(), BlockBuffer.size());
         Transform(direction, static_cast<std::size_t>(BytesRead));
-        BytesWritten = BlockWrite(DestFile, BlockBuffer.data(), static_cast<std::size_t>(BytesRead));
-        const int percent = ProgressPercent(FileSize(DestFile), SourceSize);
+        BytesWritten =
+            BlockWrite(DestFile, BlockBuffer.data(), static_cast<std::size_t>(BytesRead));
+        DestSize += BytesWritten;
+        const int percent = ProgressPercent(DestSize, SourceSize);
         if (Surroundings.Progress)
             Surroundings.Progress(percent);
         if (BytesWritten < BytesRead) {

@@ -1,6 +1,6 @@
 #include "Transforms.h"
 
-#include <utility>
+#include <cstring>
 
 namespace varnholt {
 
@@ -16,11 +16,27 @@ std::int32_t ComputePasswordSum(std::span<const std::uint8_t> password) {
     return static_cast<std::int32_t>(sum);
 }
 
-void FlipBlock(std::size_t n) {
+// The loops below are written so the compiler turns them into vector code;
+// where the processor has AVX2 a second copy of each uses it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VARNHOLT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VARNHOLT_VECTOR_CLONES
+#endif
+
+VARNHOLT_VECTOR_CLONES void FlipBlock(std::size_t n) {
     if (n > BlockSize)
         n = BlockSize;
-    for (std::size_t k = 0; k + 1 < n; k += 2)
-        std::swap(BlockBuffer[k], BlockBuffer[k + 1]);
+    // Each pair read as one 16-bit value and rotated by a byte: a swap that
+    // does not depend on the machine's byte order.
+    std::uint8_t* p = BlockBuffer.data();
+    const std::size_t pairs = n / 2;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        std::uint16_t v;
+        std::memcpy(&v, p + 2 * k, 2);
+        v = static_cast<std::uint16_t>((v << 8) | (v >> 8));
+        std::memcpy(p + 2 * k, &v, 2);
+    }
 }
 
 namespace {
@@ -34,13 +50,13 @@ std::uint8_t ReducedShift() {
 
 } // namespace
 
-void SubstituteBlock() {
+VARNHOLT_VECTOR_CLONES void SubstituteBlock() {
     const std::uint8_t s = ReducedShift();
     for (std::uint8_t& b : BlockBuffer)
         b = static_cast<std::uint8_t>(b + s);
 }
 
-void UnsubstituteBlock() {
+VARNHOLT_VECTOR_CLONES void UnsubstituteBlock() {
     const std::uint8_t s = ReducedShift();
     for (std::uint8_t& b : BlockBuffer)
         b = static_cast<std::uint8_t>(b - s);

@@ -1,1 +1,331 @@
+#include "CipherJob.h"
+#include "Transforms.h"
+
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace varnholt;
+using namespace testfiles;
+namespace fs = std::filesystem;
+
+namespace {
+
+void SetPassword(std::string_view text) {
+    PasswordSum =
+        ComputePasswordSum({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+class CipherJob : public ::testing::Test {
+  protected:
+    TempDir Dir;
+    JobRecorder Job;
+};
+
+} // namespace
+
+TEST_F(CipherJob, EveryMixOfLevelsRoundTrips) {
+    const Bytes plain = RandomBytes(3 * 1024 + 333, 3); // odd length, a partial last block
+    WriteFile(Dir / "plain.bin", plain);
+    for (int mix = 0; mix < 4; ++mix) {
+        SCOPED_TRACE("mix " + std::to_string(mix));
+        Job.Level1 = mix & 1;
+        Job.Level2 = mix & 2;
+        SetPassword("Varnholt");
+        Job.Run(Direction::Encrypt, Dir / "plain.bin", Dir / "enc.bin");
+        const Bytes enciphered = ReadFile(Dir / "enc.bin");
+        ASSERT_EQ(enciphered.size(), plain.size());
+        EXPECT_EQ(enciphered == plain, mix == 0) << "only the no-level mix copies unchanged";
+
+        SetPassword("Varnholt");
+        Job.Run(Direction::Decrypt, Dir / "enc.bin", Dir / "dec.bin");
+        EXPECT_EQ(ReadFile(Dir / "dec.bin"), plain);
+    }
+    EXPECT_TRUE(Job.Reports.empty());
+    EXPECT_FALSE(JobFilesOpen());
+    EXPECT_EQ(Job.Finished, 8);
+}
+
+TEST_F(CipherJob, TicksAndProgressFollowTheBlocks) {
+    struct Case {
+        std::size_t size;
+        std::vector<int> progress; // one value per tick; the last tick finishes
+    } cases[] = {
+        {0, {100}},
+        {1, {100, 100}},
+        {1024, {100, 100}},
+        {1025, {100, 100, 100}},
+        {2048 + 1, {50, 100, 100, 100}},
+        {8 * 1024, {12, 25, 38, 50, 62, 75, 88, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size));
+        WriteFile(Dir / "src", RandomBytes(c.size));
+        Job.ProgressValues.clear();
+        const int finishedBefore = Job.Finished;
+        const int ticks = Job.Run(Direction::Encrypt, Dir / "src", Dir / "dst");
+        EXPECT_EQ(ticks, static_cast<int>(c.progress.size()));
+        EXPECT_EQ(Job.ProgressValues, c.progress);
+        EXPECT_EQ(Job.Finished, finishedBefore + 1);
+        EXPECT_EQ(fs::file_size(Dir / "dst"), c.size);
+    }
+}
+
+TEST(Progress, RoundsHalvesToEvenAndUses64BitSizes) {
+    const std::int64_t GiB = std::int64_t{1} << 30;
+    struct Case {
+        std::int64_t written, total;
+        int percent;
+    } cases[] = {
+        {1, 8, 12},
+        {3, 8, 38},
+        {5, 8, 62},
+        {7, 8, 88},
+        {1, 200, 0},
+        {3, 200, 2},
+        {0, 0, 100},
+        {3 * GiB, 4 * GiB, 75},
+        {5 * GiB, 5 * GiB, 100},
+        {GiB, 3 * GiB, 33},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgressPercent(c.written, c.total), c.percent) << c.written << "/" << c.total;
+}
+
+TEST_F(CipherJob, SourceBeyond4GiBIsSizedAndFinishedCompletely) {
+    // A sparse file: the job starts near its end, so no gigabytes are copied.
+    const std::int64_t size = (std::int64_t{5} << 30) + 100;
+    {
+        const int fd = ::open((Dir / "big").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+    OpenSource(Dir / "big");
+    EXPECT_EQ(SourceSize, size);
+    CreateDestination(Dir / "out");
+    const off_t start = size - 1024 - 100;
+    ASSERT_EQ(::lseek(SourceFile.Fd, start, SEEK_SET), start);
+    ASSERT_EQ(::ftruncate(DestFile.Fd, start), 0);
+    ASSERT_EQ(::lseek(DestFile.Fd, start, SEEK_SET), start);
+    StartJob(Direction::Encrypt);
+    EXPECT_EQ(Job.RunTicks(Direction::Encrypt), 3);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(Dir / "out")), size);
+}
+
+TEST_F(CipherJob, EnciphersLikeSwabThenTr) {
+    // An independent reference: dd swaps the pairs, tr adds the shift.
+    // "Varnholt" sums to 846, a shift of 81 (octal 121).
+    if (std::system("command -v dd >/dev/null && command -v tr >/dev/null") != 0)
+        GTEST_SKIP() << "dd or tr missing";
+    const Bytes plain = RandomBytes(5000, 11); // even: dd leaves an odd last byte alone too
+    WriteFile(Dir / "plain", plain);
+    Job.Level1 = Job.Level2 = true;
+    SetPassword("Varnholt");
+    Job.Run(Direction::Encrypt, Dir / "plain", Dir / "ours");
+    const std::string cmd =
+        "dd if='" + (Dir / "plain").string() +
+        "' conv=swab status=none | tr '\\000-\\377' '\\121-\\377\\000-\\120' > '" +
+        (Dir / "theirs").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadFile(Dir / "ours"), ReadFile(Dir / "theirs"));
+
+    // Level 1 alone on an odd length: the last byte stays where it is.
+    WriteFile(Dir / "odd", {'a', 'b', 'c', 'd', 'e'});
+    Job.Level2 = false;
+    Job.Run(Direction::Encrypt, Dir / "odd", Dir / "odd.out");
+    EXPECT_EQ(ReadFile(Dir / "odd.out"), (Bytes{'b', 'a', 'd', 'c', 'e'}));
+}
+
+TEST_F(CipherJob, ReadOnlySourceIsEncipheredAndNeverChanged) {
+    const Bytes plain = RandomBytes(4000);
+    WriteFile(Dir / "ro", plain);
+    fs::permissions(Dir / "ro", fs::perms::owner_read | fs::perms::group_read);
+    struct stat before {};
+    ASSERT_EQ(::stat((Dir / "ro").c_str(), &before), 0);
+    Job.Level1 = Job.Level2 = true;
+    SetPassword("x");
+    Job.Run(Direction::Encrypt, Dir / "ro", Dir / "out");
+    EXPECT_TRUE(Job.Reports.empty());
+    EXPECT_EQ(fs::file_size(Dir / "out"), plain.size());
+    struct stat after {};
+    ASSERT_EQ(::stat((Dir / "ro").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(ReadFile(Dir / "ro"), plain);
+}
+
+TEST_F(CipherJob, CommandFailuresLeaveNothingOpen) {
+    WriteFile(Dir / "src", RandomBytes(100));
+    fs::create_directory(Dir / "folder");
+    ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0644), 0);
+    struct Case {
+        const char* what;
+        fs::path source, dest; // dest empty: the source fails
+        std::string message;
+    } cases[] = {
+        {"missing source", Dir / "nothing", {}, "File not found"},
+        {"source in a missing folder", Dir / "no/such", {}, "File not found"},
+        {"directory as source", Dir / "folder", {}, "File access denied"},
+        {"FIFO as source (must not hang)", Dir / "fifo", {}, "File access denied"},
+        {"device as source", "/dev/null", {}, "File access denied"},
+        {"source path through a file", Dir / "src/x", {}, "Invalid filename"},
+        {"destination in a missing folder", Dir / "src", Dir / "no/such", "File not found"},
+        {"directory as destination", Dir / "src", Dir / "folder", "I/O error 21"},
+        {"FIFO without reader as destination", Dir / "src", Dir / "fifo", "I/O error 6"},
+        {"destination name too long", Dir / "src", Dir / std::string(300, 'n'), "Invalid filename"},
+    };
+    const int fds = OpenDescriptorCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            OpenSource(c.source);
+            if (c.dest.empty())
+                FAIL() << "opening the source succeeded";
+            CreateDestination(c.dest);
+            FAIL() << "creating the destination succeeded";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        AbandonJob(); // what the command does when it stops after opening the source
+        EXPECT_FALSE(JobFilesOpen());
+        EXPECT_EQ(OpenDescriptorCount(), fds);
+    }
+    EXPECT_EQ(ReadFile(Dir / "src").size(), 100u);
+}
+
+TEST_F(CipherJob, RefusedAccessIsReportedForAnUnprivilegedUser) {
+    // Root reads and writes whatever it likes; the refusals need a plain user.
+    WriteFile(Dir / "secret", RandomBytes(10));
+    fs::permissions(Dir / "secret", fs::perms::none);
+    fs::create_directory(Dir / "locked");
+    fs::permissions(Dir.Path(), fs::perms::all);
+    fs::permissions(Dir / "locked",
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    WriteFile(Dir / "open", RandomBytes(10));
+    fs::permissions(Dir / "open", fs::perms::all);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(77);
+        int result = 0;
+        try {
+            OpenSource(Dir / "secret");
+            result |= 1;
+        } catch (const EInOutError& e) {
+            if (std::string(e.what()) != "File access denied")
+                result |= 2;
+        }
+        try {
+            OpenSource(Dir / "open");
+            CreateDestination(Dir / "locked/out");
+            result |= 4;
+        } catch (const EInOutError& e) {
+            if (std::string(e.what()) != "File access denied")
+                result |= 8;
+        }
+        AbandonJob();
+        ::_exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot drop to the user nobody here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1/2 unreadable source, 4/8 locked folder";
+    EXPECT_FALSE(fs::exists(Dir / "locked/out"));
+}
+
+TEST_F(CipherJob, WriteFailureOnAFullDiskFinishesTheJobWithItsMessage) {
+    WriteFile(Dir / "src", RandomBytes(3000));
+    const int fds = OpenDescriptorCount();
+    Job.Run(Direction::Encrypt, Dir / "src", "/dev/full");
+    EXPECT_EQ(Job.Reports, (std::vector<std::string>{"Disk full"}));
+    EXPECT_EQ(Job.Finished, 1);
+    EXPECT_FALSE(Job.Running());
+    EXPECT_FALSE(JobFilesOpen());
+    EXPECT_EQ(OpenDescriptorCount(), fds);
+}
+
+TEST_F(CipherJob, ReadFailureDuringATickFinishesTheJobOnce) {
+    WriteFile(Dir / "src", RandomBytes(3000));
+    fs::create_directory(Dir / "folder");
+    const int fds = OpenDescriptorCount();
+    OpenSource(Dir / "src");
+    CreateDestination(Dir / "dst");
+    StartJob(Direction::Decrypt);
+    JobTick(Direction::Decrypt);
+    // The source's descriptor now leads to a directory: the next read fails.
+    const int dirFd = ::open((Dir / "folder").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    ASSERT_GE(::dup2(dirFd, SourceFile.Fd), 0);
+    ::close(dirFd);
+    EXPECT_EQ(Job.RunTicks(Direction::Decrypt), 1);
+    EXPECT_EQ(Job.Reports, (std::vector<std::string>{"I/O error 21"}));
+    EXPECT_EQ(Job.Finished, 1);
+    EXPECT_FALSE(Job.DecryptTimer);
+    EXPECT_FALSE(JobFilesOpen());
+    EXPECT_EQ(OpenDescriptorCount(), fds);
+    EXPECT_EQ(fs::file_size(Dir / "dst"), 1024u); // the block written before stays
+}
+
+TEST_F(CipherJob, ShortWriteAtTheFileSizeLimitIsReportedAsDiskFull) {
+    // In a child, so the limit does not reach the rest of the test run.
+    WriteFile(Dir / "src", RandomBytes(4000));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1500, 1500};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(77);
+        JobRecorder job;
+        const int fds = OpenDescriptorCount();
+        job.Run(Direction::Encrypt, Dir / "src", Dir / "dst");
+        int result = 0;
+        if (job.Reports != std::vector<std::string>{"Disk full"})
+            result |= 1;
+        if (job.Finished != 1 || job.Running() || JobFilesOpen())
+            result |= 2;
+        // 1500 of 4000 bytes: 37.5, shown as 38.
+        if (job.ProgressValues != std::vector<int>{26, 38})
+            result |= 4;
+        if (OpenDescriptorCount() != fds)
+            result |= 8;
+        ::_exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot set RLIMIT_FSIZE here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1 report, 2 finish, 4 progress, 8 descriptors";
+    EXPECT_EQ(fs::file_size(Dir / "dst"), 1500u); // what was written stays
+}
+
+TEST_F(CipherJob, SameFileIsRecognisedHoweverItIsNamed) {
+    WriteFile(Dir / "a", RandomBytes(10));
+    WriteFile(Dir / "b", RandomBytes(10));
+    fs::create_directory(Dir / "sub");
+    fs::create_symlink(Dir / "a", Dir / "link");
+    fs::create_hard_link(Dir / "a", Dir / "hard");
+    OpenSource(Dir / "a");
+    EXPECT_TRUE(IsSameFile(SourceFile, Dir / "a"));
+    EXPECT_TRUE(IsSameFile(SourceFile, Dir / "link"));
+    EXPECT_TRUE(IsSameFile(SourceFile, Dir / "hard"));
+    EXPECT_TRUE(IsSameFile(SourceFile, (Dir / "sub/../a").string()));
+    EXPECT_FALSE(IsSameFile(SourceFile, Dir / "b"));
+    EXPECT_FALSE(IsSameFile(SourceFile, Dir / "not-yet"));
+    AbandonJob();
+}
