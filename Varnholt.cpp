@@ -1,7 +1,24 @@
-// Program entry (placeholder until the main window exists).
+// Program entry: the application, its help file, the main window, the About
+// box (hidden), and the message loop until the main window closes.
+#include "Main.h"
+#include "Platform.h"
+#include "Unit2.h"
+
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    ApplicationHelpFile = QStringLiteral(VARNHOLT_DATA_DIR "/" VARNHOLT_HELP_NAME);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/varnholt.png")));
+
+    Form1 = new TForm1();
+    AboutBox = new TAboutBox();
+    Form1->show();
+
+    const int result = QApplication::exec();
+    delete AboutBox;
+    AboutBox = nullptr;
+    delete Form1;
+    return result;
 }

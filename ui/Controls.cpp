@@ -9,7 +9,9 @@ TPanel::TPanel(QWidget* parent, TBevelCut outer, TBevelCut inner)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QColor TPanel::FaceColor() { return QApplication::palette().color(QPalette::Button); }
+QColor TPanel::FaceColor() {
+    return QApplication::palette().color(QPalette::Button);
+}
 
 namespace {
 

@@ -1,0 +1,746 @@
+// The main window driven as a user drives it: clicks, keys and the real modal
+// dialogs, on the offscreen platform.
+#include "CipherJob.h"
+#include "Controls.h"
+#include "DialogScript.h"
+#include "Gauge.h"
+#include "Main.h"
+#include "Platform.h"
+#include "Unit2.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Pattern(qsizetype size) {
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return data;
+}
+
+void WriteFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int OpenDescriptors() {
+    return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+}
+
+// Keys go to the active window, as on a desktop: a closed dialog hands the
+// activation back to the main window only on a later event.
+void PressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    Form1->activateWindow();
+    QTRY_VERIFY(QApplication::activeWindow() == Form1 &&
+                QGuiApplication::focusWindow() == Form1->windowHandle());
+    QTest::keyClick(target, key, modifiers);
+}
+
+bool JobRunning() {
+    return Form1->EncryptTimer->isActive() || Form1->DecryptTimer->isActive();
+}
+
+// Receives the URL that the desktop is asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> Urls;
+  public slots:
+    void openUrl(const QUrl& url) { Urls << url; }
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowHasItsFixedGeometryAndCaptions();
+    void everyCaptionFits();
+    void tabMovesBetweenTheLevelsAndThePassword();
+    void levelTwoEnablesThePassword();
+    void roundTripThroughTheWindow();
+    void gaugeFollowsTheJob();
+    void lockDuringAJobAndUnlockAfter_data();
+    void lockDuringAJobAndUnlockAfter();
+    void menuShortcutsWinOverThePasswordField_data();
+    void menuShortcutsWinOverThePasswordField();
+    void sameFileIsRefused_data();
+    void sameFileIsRefused();
+    void unreadableSourceIsReported();
+    void uncreatableDestinationIsReported_data();
+    void uncreatableDestinationIsReported();
+    void failedJobIsReportedAndUnlocks();
+    void cancellingTheSourceDialog();
+    void cancellingTheDestinationDialog();
+    void dialogsStartWhereTheyShould();
+    void allFilesListsNamesWithoutADot();
+    void contentsOpensTheHelpFile_data();
+    void contentsOpensTheHelpFile();
+    void screenReadersFindTheControls();
+    void closingTheWindowEndsTheProgram_data();
+    void closingTheWindowEndsTheProgram();
+
+  private:
+    // Runs one command through its two dialogs; returns with the job started.
+    void RunCommand(QAction* command, const QString& source, const QString& dest);
+    void WaitForJobEnd();
+
+    QTemporaryDir Dir_;
+    QString Path(const QString& name) const { return Dir_.filePath(name); }
+};
+
+void MainWindowTest::initTestCase() {
+    QVERIFY(Dir_.isValid());
+    ApplicationHelpFile = QStringLiteral(VARNHOLT_DATA_DIR "/" VARNHOLT_HELP_NAME);
+}
+
+void MainWindowTest::init() {
+    Form1 = new TForm1();
+    AboutBox = new TAboutBox();
+    Form1->show();
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void MainWindowTest::cleanup() {
+    // A failed test may leave a dialog up; nothing may hang the next one.
+    while (QWidget* w = QApplication::activeModalWidget())
+        w->close();
+    delete AboutBox;
+    AboutBox = nullptr;
+    delete Form1;
+    QVERIFY(!varnholt::JobFilesOpen());
+}
+
+void MainWindowTest::RunCommand(QAction* command, const QString& source, const QString& dest) {
+    DialogScript script{ChooseFile(source), ChooseFile(dest)};
+    if (QFileInfo::exists(dest))
+        script.Add(AnswerBox(QMessageBox::Yes));
+    command->trigger();
+    QVERIFY(script.Done());
+    QVERIFY(JobRunning());
+}
+
+void MainWindowTest::WaitForJobEnd() {
+    QTRY_VERIFY_WITH_TIMEOUT(!JobRunning(), 30000);
+}
+
+void MainWindowTest::windowHasItsFixedGeometryAndCaptions() {
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Varnholt v0.96b"));
+    QCOMPARE(Form1->pos(), QPoint(212, 109));
+    const int menuHeight = Form1->menuBar()->height();
+    QCOMPARE(Form1->centralWidget()->geometry(), QRect(0, menuHeight, 146, 135));
+    QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
+    QCOMPARE(Form1->size(), QSize(146, 135 + menuHeight));
+    const Qt::WindowFlags flags = Form1->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+
+    struct Control {
+        const char* name;
+        QRect geometry;
+        QString caption;
+    };
+    const Control controls[] = {
+        {"GroupBox1", {0, 0, 145, 65}, "Encryption Type"},
+        {"BitFlipperCheckBox", {16, 24, 113, 17}, "Level 1 (Bit Flipper)"},
+        {"SubstitutionCheckBox", {16, 40, 123, 17}, "Level 2 (Subsititution)"},
+        {"PasswordEdit", {52, 72, 93, 21}, ""},
+        {"Panel1", {16, 96, 114, 24}, ""},
+        {"EncryptButton", {2, 2, 55, 20}, "Encrypt"},
+        {"DecryptButton", {57, 2, 55, 20}, "Decrypt"},
+        {"Gauge1", {0, 122, 146, 13}, ""},
+    };
+    for (const Control& c : controls) {
+        auto* w = Form1->findChild<QWidget*>(QLatin1String(c.name));
+        QVERIFY2(w, c.name);
+        QCOMPARE(w->geometry(), c.geometry);
+        if (auto* box = qobject_cast<QGroupBox*>(w))
+            QCOMPARE(box->title(), c.caption);
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            QCOMPARE(button->text(), c.caption);
+    }
+    auto* label = Form1->findChild<QLabel*>("Label1");
+    QCOMPARE(label->text(), QStringLiteral("Password:"));
+    QCOMPARE(label->pos(), QPoint(0, 72));
+    QCOMPARE(Form1->PasswordEdit->echoMode(), QLineEdit::Password);
+
+    // The start state: levels off, password off and empty, commands on, 0%.
+    QVERIFY(!Form1->BitFlipperCheckBox->isChecked());
+    QVERIFY(!Form1->SubstitutionCheckBox->isChecked());
+    QVERIFY(!Form1->PasswordEdit->isEnabled());
+    QVERIFY(Form1->PasswordEdit->text().isEmpty());
+    QCOMPARE(Form1->Gauge1->Progress(), 0);
+    QVERIFY(!JobRunning());
+
+    struct Item {
+        const char* name;
+        QString caption;
+        QKeySequence shortcut;
+    };
+    const Item items[] = {
+        {"Encrypt1", "&Encrypt", QKeySequence("Ctrl+E")},
+        {"Decrypt1", "&Decrypt", QKeySequence("Ctrl+D")},
+        {"Exit1", "E&xit", QKeySequence("Ctrl+X")},
+        {"Contents1", "&Contents", QKeySequence("F1")},
+        {"About1", "&About...", QKeySequence("Ctrl+A")},
+    };
+    for (const Item& i : items) {
+        auto* action = Form1->findChild<QAction*>(QLatin1String(i.name));
+        QVERIFY2(action, i.name);
+        QCOMPARE(action->text(), i.caption);
+        QCOMPARE(action->shortcut(), i.shortcut);
+        QVERIFY(action->isEnabled());
+    }
+    QCOMPARE(Form1->File1->title(), QStringLiteral("&File"));
+    QCOMPARE(Form1->Help1->title(), QStringLiteral("&Help"));
+    QVERIFY(Form1->N1->isSeparator());
+    QVERIFY(Form1->HowtoUseHelp1->isSeparator());
+
+    for (QTimer* timer : {Form1->EncryptTimer, Form1->DecryptTimer}) {
+        QCOMPARE(timer->interval(), 1);
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+        QVERIFY(!timer->isSingleShot());
+    }
+}
+
+void MainWindowTest::everyCaptionFits() {
+    for (QCheckBox* box : {Form1->BitFlipperCheckBox, Form1->SubstitutionCheckBox}) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        QVERIFY2(text.right() < box->width(), qPrintable(box->text()));
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= text.width(),
+                 qPrintable(box->text()));
+    }
+    auto* label = Form1->findChild<QLabel*>("Label1");
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+    QVERIFY(label->geometry().right() < Form1->PasswordEdit->x());
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(Form1->EncryptButton),
+                                    static_cast<QAbstractButton*>(Form1->DecryptButton)})
+        QVERIFY(button->sizeHint().width() <= button->width());
+    QVERIFY(Form1->GroupBox1->fontMetrics().horizontalAdvance(Form1->GroupBox1->title()) <
+            Form1->GroupBox1->width() - 16);
+}
+
+void MainWindowTest::tabMovesBetweenTheLevelsAndThePassword() {
+    Form1->BitFlipperCheckBox->setFocus();
+    auto tabbing = [] {
+        QStringList order;
+        for (int i = 0; i < 3; ++i) {
+            order << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return order;
+    };
+    QCOMPARE(tabbing(),
+             QStringList({"BitFlipperCheckBox", "SubstitutionCheckBox", "BitFlipperCheckBox"}));
+    Form1->SubstitutionCheckBox->click();
+    Form1->BitFlipperCheckBox->setFocus();
+    QCOMPARE(tabbing(),
+             QStringList({"BitFlipperCheckBox", "SubstitutionCheckBox", "PasswordEdit"}));
+    QCOMPARE(Form1->EncryptButton->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(Form1->DecryptButton->focusPolicy(), Qt::NoFocus);
+}
+
+void MainWindowTest::levelTwoEnablesThePassword() {
+    QTest::mouseClick(Form1->SubstitutionCheckBox, Qt::LeftButton);
+    QVERIFY(Form1->PasswordEdit->isEnabled());
+    QTest::mouseClick(Form1->SubstitutionCheckBox, Qt::LeftButton);
+    QVERIFY(!Form1->PasswordEdit->isEnabled());
+    Form1->SubstitutionCheckBox->setFocus();
+    QTest::keyClick(Form1->SubstitutionCheckBox, Qt::Key_Space);
+    QVERIFY(Form1->PasswordEdit->isEnabled());
+    // Level 1 has no say over the password.
+    QTest::mouseClick(Form1->BitFlipperCheckBox, Qt::LeftButton);
+    QVERIFY(Form1->PasswordEdit->isEnabled());
+}
+
+void MainWindowTest::roundTripThroughTheWindow() {
+    // An odd length, a partial last block, and a password with a character
+    // from the code page's 0x80 row.
+    const QByteArray plain = Pattern(5 * 1024 + 333);
+    WriteFile(Path("plain.bin"), plain);
+    QTest::mouseClick(Form1->BitFlipperCheckBox, Qt::LeftButton);
+    QTest::mouseClick(Form1->SubstitutionCheckBox, Qt::LeftButton);
+    QTest::keyClicks(Form1->PasswordEdit, QStringLiteral("Geh"));
+    QTest::sendKeyEvent(QTest::Click, Form1->PasswordEdit, Qt::Key_unknown, QString::fromUtf8("€"),
+                        Qt::NoModifier);
+    QTest::keyClicks(Form1->PasswordEdit, QStringLiteral("im"));
+    QCOMPARE(Form1->PasswordEdit->text(), QString::fromUtf8("Geh€im"));
+
+    {
+        DialogScript script{ChooseFile(Path("plain.bin")), ChooseFile(Path("cipher.bin"))};
+        PressKey(Form1->PasswordEdit, Qt::Key_E);
+        QVERIFY(script.Done());
+    }
+    WaitForJobEnd();
+    const QByteArray cipher = ReadFile(Path("cipher.bin"));
+    QCOMPARE(cipher.size(), plain.size());
+    QVERIFY(cipher != plain);
+    // Level 1 then Level 2 with the shift of the Windows-1252 sum.
+    const int shift = (0x47 + 0x65 + 0x68 + 0x80 + 0x69 + 0x6D) % 255;
+    QCOMPARE(static_cast<quint8>(cipher[0]), static_cast<quint8>((quint8(plain[1]) + shift) % 256));
+    QCOMPARE(static_cast<quint8>(cipher[plain.size() - 1]),
+             static_cast<quint8>((quint8(plain[plain.size() - 1]) + shift) % 256));
+
+    {
+        DialogScript script{ChooseFile(Path("cipher.bin")), ChooseFile(Path("back.bin"))};
+        QTest::mouseClick(Form1->DecryptButton, Qt::LeftButton);
+        QVERIFY(script.Done());
+    }
+    WaitForJobEnd();
+    QCOMPARE(ReadFile(Path("back.bin")), plain);
+    QCOMPARE(Form1->Gauge1->Progress(), 100);
+}
+
+void MainWindowTest::gaugeFollowsTheJob() {
+    WriteFile(Path("eight.bin"), Pattern(8 * 1024));
+    QList<int> shown;
+    // Connected after the tick handler, so it sees the gauge after each tick.
+    connect(Form1->EncryptTimer, &QTimer::timeout, Form1,
+            [&] { shown << Form1->Gauge1->Progress(); });
+    Form1->Gauge1->SetProgress(77);
+    RunCommand(Form1->Encrypt1, Path("eight.bin"), Path("eight.out"));
+    QCOMPARE(Form1->Gauge1->Progress(), 0);
+    WaitForJobEnd();
+    QCOMPARE(shown, QList<int>({12, 25, 38, 50, 62, 75, 88, 100, 100}));
+    // It keeps the last value until the next command.
+    QTest::qWait(20);
+    QCOMPARE(Form1->Gauge1->Progress(), 100);
+}
+
+void MainWindowTest::lockDuringAJobAndUnlockAfter_data() {
+    QTest::addColumn<bool>("level2");
+    QTest::newRow("level 2 off") << false;
+    QTest::newRow("level 2 on") << true;
+}
+
+void MainWindowTest::lockDuringAJobAndUnlockAfter() {
+    QFETCH(bool, level2);
+    WriteFile(Path("lock.bin"), Pattern(512 * 1024));
+    if (level2)
+        QTest::mouseClick(Form1->SubstitutionCheckBox, Qt::LeftButton);
+    RunCommand(Form1->Decrypt1, Path("lock.bin"), Path("lock.out"));
+    QVERIFY(Form1->DecryptTimer->isActive());
+    QVERIFY(!Form1->EncryptTimer->isActive());
+
+    const QList<QWidget*> lockedWidgets = {Form1->EncryptButton, Form1->DecryptButton,
+                                           Form1->BitFlipperCheckBox, Form1->SubstitutionCheckBox,
+                                           Form1->PasswordEdit};
+    for (QWidget* w : lockedWidgets)
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    QVERIFY(!Form1->Encrypt1->isEnabled());
+    QVERIFY(!Form1->Decrypt1->isEnabled());
+    QVERIFY(Form1->Exit1->isEnabled());
+    QVERIFY(Form1->About1->isEnabled());
+
+    // No second command starts: any dialog that came up would be noted.
+    DialogScript intruder{CancelDialog(), CancelDialog()};
+    PressKey(Form1, Qt::Key_E);
+    PressKey(Form1, Qt::Key_D);
+    QTest::mouseClick(Form1->EncryptButton, Qt::LeftButton);
+    QTest::qWait(30);
+    QVERIFY(intruder.Seen.isEmpty());
+    // The keys did reach the window: the shortcuts outside the lock still work.
+    PressKey(Form1, Qt::Key_A);
+    QVERIFY(AboutBox->isVisible());
+    QVERIFY(JobRunning());
+
+    WaitForJobEnd();
+    for (QWidget* w : lockedWidgets) {
+        if (w != Form1->PasswordEdit)
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    }
+    QVERIFY(Form1->Encrypt1->isEnabled());
+    QVERIFY(Form1->Decrypt1->isEnabled());
+    QCOMPARE(Form1->PasswordEdit->isEnabled(), level2);
+    QCOMPARE(ReadFile(Path("lock.out")).size(), 512 * 1024);
+}
+
+void MainWindowTest::menuShortcutsWinOverThePasswordField_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Ctrl+E") << int(Qt::Key_E) << "OpenDialog1";
+    QTest::newRow("Ctrl+D") << int(Qt::Key_D) << "OpenDialog1";
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << "about";
+    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << "exit";
+}
+
+void MainWindowTest::menuShortcutsWinOverThePasswordField() {
+    QFETCH(int, key);
+    QFETCH(QString, effect);
+    QTest::mouseClick(Form1->SubstitutionCheckBox, Qt::LeftButton);
+    Form1->PasswordEdit->setFocus();
+    QTest::keyClicks(Form1->PasswordEdit, QStringLiteral("secret"));
+    Form1->PasswordEdit->selectAll();
+
+    DialogScript script{CancelDialog()};
+    PressKey(Form1->PasswordEdit, Qt::Key(key));
+    // The field kept its text: no cut, no delete.
+    QCOMPARE(Form1->PasswordEdit->text(), QStringLiteral("secret"));
+    if (effect == "OpenDialog1") {
+        QCOMPARE(script.Seen, QStringList({"OpenDialog1"}));
+    } else if (effect == "about") {
+        QVERIFY(AboutBox->isVisible());
+        QVERIFY(Form1->isVisible());
+    } else {
+        QVERIFY(!Form1->isVisible());
+    }
+}
+
+void MainWindowTest::sameFileIsRefused_data() {
+    QTest::addColumn<QString>("destName");
+    QTest::newRow("the same name") << "same.txt";
+    QTest::newRow("symbolic link") << "symlink.txt";
+    QTest::newRow("hard link") << "hardlink.txt";
+    QTest::newRow("through ..") << "sub/../same.txt";
+}
+
+void MainWindowTest::sameFileIsRefused() {
+    QFETCH(QString, destName);
+    const QByteArray content = Pattern(3000);
+    WriteFile(Path("same.txt"), content);
+    QDir(Dir_.path()).mkpath("sub");
+    QFile::remove(Path("symlink.txt"));
+    QFile::remove(Path("hardlink.txt"));
+    QVERIFY(QFile::link(Path("same.txt"), Path("symlink.txt")));
+    QCOMPARE(::link(QFile::encodeName(Path("same.txt")).constData(),
+                    QFile::encodeName(Path("hardlink.txt")).constData()),
+             0);
+    struct stat before {};
+    ::stat(QFile::encodeName(Path("same.txt")).constData(), &before);
+    const int descriptors = OpenDescriptors();
+
+    SeenBox refusal;
+    DialogScript script{ChooseFile(Path("same.txt")), ChooseFile(Path(destName)),
+                        AnswerBox(QMessageBox::Yes), AnswerBox(QMessageBox::Ok, &refusal)};
+    QTest::mouseClick(Form1->EncryptButton, Qt::LeftButton);
+    QVERIFY(script.Done());
+    QCOMPARE(script.Seen.last(), QStringLiteral("MessageBox"));
+    QCOMPARE(refusal.Text, QStringLiteral("Source and destination file must be different"));
+    QCOMPARE(refusal.Title, ApplicationTitle());
+    QCOMPARE(refusal.Icon, QMessageBox::NoIcon);
+    QCOMPARE(refusal.Buttons, 1);
+
+    QVERIFY(!JobRunning());
+    QVERIFY(!varnholt::JobFilesOpen());
+    QCOMPARE(OpenDescriptors(), descriptors);
+    QVERIFY(Form1->EncryptButton->isEnabled());
+    QCOMPARE(ReadFile(Path("same.txt")), content);
+    struct stat after {};
+    ::stat(QFile::encodeName(Path("same.txt")).constData(), &after);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
+void MainWindowTest::unreadableSourceIsReported() {
+    // A FIFO: it exists, so the dialog takes it, but it is no file to copy.
+    QFile::remove(Path("pipe.txt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(Path("pipe.txt")).constData(), 0644), 0);
+    const int descriptors = OpenDescriptors();
+    SeenBox error;
+    DialogScript script{ChooseFile(Path("pipe.txt")), AnswerBox(QMessageBox::Ok, &error)};
+    QTest::mouseClick(Form1->DecryptButton, Qt::LeftButton);
+    QVERIFY(script.Done());
+    QCOMPARE(script.Seen, QStringList({"OpenDialog1", "ErrorReport"}));
+    QCOMPARE(error.Title, ApplicationTitle());
+    QCOMPARE(error.Text, QStringLiteral("File access denied."));
+    QCOMPARE(error.Icon, QMessageBox::Critical);
+    QVERIFY(!varnholt::JobFilesOpen());
+    QCOMPARE(OpenDescriptors(), descriptors);
+    QVERIFY(Form1->DecryptButton->isEnabled());
+}
+
+void MainWindowTest::uncreatableDestinationIsReported_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("fifo without a reader") << "fifo"
+                                           << "I/O error 6.";
+    QTest::newRow("read-only file system") << "readonly"
+                                           << "File access denied.";
+}
+
+void MainWindowTest::uncreatableDestinationIsReported() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    WriteFile(Path("source.txt"), Pattern(100));
+    QString dest;
+    QString mountPoint;
+    if (kind == "fifo") {
+        dest = Path("dest-pipe");
+        QFile::remove(dest);
+        QCOMPARE(::mkfifo(QFile::encodeName(dest).constData(), 0644), 0);
+    } else {
+        mountPoint = Path("ro");
+        QDir().mkpath(mountPoint);
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_RDONLY,
+                    nullptr) != 0)
+            QSKIP("cannot mount a read-only file system here");
+        dest = mountPoint + "/dest.txt";
+    }
+    auto unmount = qScopeGuard([&] {
+        if (!mountPoint.isEmpty())
+            ::umount(QFile::encodeName(mountPoint).constData());
+    });
+    const int descriptors = OpenDescriptors();
+    SeenBox error;
+    DialogScript script{ChooseFile(Path("source.txt")), ChooseFile(dest)};
+    if (QFileInfo::exists(dest))
+        script.Add(AnswerBox(QMessageBox::Yes));
+    script.Add(AnswerBox(QMessageBox::Ok, &error));
+    PressKey(Form1, Qt::Key_E);
+    QVERIFY(script.Done());
+    QCOMPARE(script.Seen.last(), QStringLiteral("ErrorReport"));
+    QCOMPARE(error.Title, ApplicationTitle());
+    QCOMPARE(error.Text, message);
+    QCOMPARE(error.Icon, QMessageBox::Critical);
+    QVERIFY(!JobRunning());
+    QVERIFY(!varnholt::JobFilesOpen());
+    QCOMPARE(OpenDescriptors(), descriptors);
+    QVERIFY(Form1->EncryptButton->isEnabled());
+}
+
+void MainWindowTest::failedJobIsReportedAndUnlocks() {
+    // /dev/full takes the create but refuses every write.
+    WriteFile(Path("full.txt"), Pattern(4096));
+    QTest::mouseClick(Form1->SubstitutionCheckBox, Qt::LeftButton);
+    SeenBox error;
+    DialogScript script{ChooseFile(Path("full.txt")), ChooseFile("/dev/full"),
+                        AnswerBox(QMessageBox::Yes), AnswerBox(QMessageBox::Ok, &error)};
+    QTest::mouseClick(Form1->EncryptButton, Qt::LeftButton);
+    QTRY_VERIFY(script.Done());
+    QCOMPARE(error.Title, ApplicationTitle());
+    QCOMPARE(error.Text, QStringLiteral("Disk full."));
+    QCOMPARE(error.Icon, QMessageBox::Critical);
+    QVERIFY(!JobRunning());
+    QVERIFY(!varnholt::JobFilesOpen());
+    QVERIFY(Form1->EncryptButton->isEnabled());
+    QVERIFY(Form1->Encrypt1->isEnabled());
+    QVERIFY(Form1->PasswordEdit->isEnabled());
+}
+
+void MainWindowTest::cancellingTheSourceDialog() {
+    Form1->Gauge1->SetProgress(100);
+    const int descriptors = OpenDescriptors();
+    DialogScript script{CancelDialog()};
+    PressKey(Form1, Qt::Key_D);
+    QCOMPARE(script.Seen, QStringList({"OpenDialog1"}));
+    QCOMPARE(Form1->Gauge1->Progress(), 0);
+    QVERIFY(!JobRunning());
+    QVERIFY(!varnholt::JobFilesOpen());
+    QCOMPARE(OpenDescriptors(), descriptors);
+    QVERIFY(Form1->DecryptButton->isEnabled());
+}
+
+void MainWindowTest::cancellingTheDestinationDialog() {
+    WriteFile(Path("keep.txt"), Pattern(10));
+    const int descriptors = OpenDescriptors();
+    DialogScript script{ChooseFile(Path("keep.txt")), CancelDialog()};
+    PressKey(Form1, Qt::Key_E);
+    QCOMPARE(script.Seen, QStringList({"OpenDialog1", "SaveDialog1"}));
+    QVERIFY(!JobRunning());
+    QVERIFY(!varnholt::JobFilesOpen());
+    QCOMPARE(OpenDescriptors(), descriptors);
+    QVERIFY(Form1->EncryptButton->isEnabled());
+}
+
+void MainWindowTest::dialogsStartWhereTheyShould() {
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    QDir(Dir_.path()).mkpath("in");
+    QDir(Dir_.path()).mkpath("out");
+    WriteFile(Path("in/first.txt"), Pattern(10));
+    struct Seen {
+        QString Dir, Filter, Name;
+    };
+    auto look = [](Seen* seen, DialogScript::Step then) -> DialogScript::Step {
+        return [seen, then](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            QVERIFY(d);
+            *seen = {d->directory().absolutePath(), d->selectedNameFilter(),
+                     d->findChild<QLineEdit*>("fileNameEdit")->text()};
+            then(w);
+        };
+    };
+    Seen open1, save1, open2, save2;
+    {
+        DialogScript script{look(&open1, ChooseFile(Path("in/first.txt"))),
+                            look(&save1, ChooseFile(Path("out/first.enc")))};
+        PressKey(Form1, Qt::Key_E);
+        QVERIFY(script.Done());
+    }
+    WaitForJobEnd();
+    {
+        DialogScript script{look(&open2, CancelDialog())};
+        PressKey(Form1, Qt::Key_E);
+        QVERIFY(script.Done());
+    }
+    {
+        DialogScript script{ChooseFile(Path("in/first.txt")), look(&save2, CancelDialog())};
+        PressKey(Form1, Qt::Key_D);
+        QVERIFY(script.Done());
+    }
+    // First time: the executable's folder, text files, no name.
+    QCOMPARE(open1.Dir, exeDir);
+    QCOMPARE(save1.Dir, exeDir);
+    QCOMPARE(open1.Filter, QStringLiteral("Text Files (*.txt)"));
+    QCOMPARE(save1.Filter, QStringLiteral("Text Files (*.txt)"));
+    QVERIFY(open1.Name.isEmpty());
+    // Then each dialog offers its last file, in that file's folder.
+    QCOMPARE(open2.Dir, QDir(Path("in")).absolutePath());
+    QCOMPARE(open2.Name, QStringLiteral("first.txt"));
+    QCOMPARE(save2.Dir, QDir(Path("out")).absolutePath());
+    QCOMPARE(save2.Name, QStringLiteral("first.enc"));
+    QCOMPARE(Form1->OpenDialog1->nameFilters(),
+             QStringList({"Text Files (*.txt)", "Executables (*.exe)", "All Files (*)"}));
+    QCOMPARE(Form1->SaveDialog1->nameFilters(), Form1->OpenDialog1->nameFilters());
+    QVERIFY(!Form1->SaveDialog1->testOption(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(Form1->OpenDialog1->fileMode(), QFileDialog::ExistingFile);
+}
+
+void MainWindowTest::allFilesListsNamesWithoutADot() {
+    QDir(Dir_.path()).mkpath("list");
+    for (const char* name : {"a.txt", "b.exe", "README"})
+        WriteFile(Path(QStringLiteral("list/") + name), "x");
+    const QList<std::pair<QString, QStringList>> expected = {
+        {"Text Files (*.txt)", {"a.txt"}},
+        {"Executables (*.exe)", {"b.exe"}},
+        {"All Files (*)", {"README", "a.txt", "b.exe"}},
+    };
+    auto listEach = [&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        QVERIFY(d);
+        QCOMPARE(d->nameFilters().size(), expected.size());
+        d->setDirectory(Path("list"));
+        auto* view = d->findChild<QAbstractItemView*>("listView");
+        QVERIFY(view);
+        auto listed = [view] {
+            QStringList names;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            names.sort();
+            return names;
+        };
+        for (const auto& [filter, names] : expected) {
+            d->selectNameFilter(filter);
+            QCOMPARE(d->selectedNameFilter(), filter);
+            QTRY_COMPARE(listed(), names);
+        }
+        QTest::keyClick(w, Qt::Key_Escape);
+    };
+    DialogScript script{listEach};
+    Form1->EncryptButtonClick();
+    QVERIFY(script.Done());
+}
+
+void MainWindowTest::contentsOpensTheHelpFile_data() {
+    QTest::addColumn<bool>("besideExecutable");
+    QTest::newRow("installed place") << false;
+    QTest::newRow("beside the executable") << true;
+}
+
+void MainWindowTest::contentsOpensTheHelpFile() {
+    QFETCH(bool, besideExecutable);
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(VARNHOLT_HELP_NAME));
+    QFile::remove(beside);
+    if (besideExecutable)
+        WriteFile(beside, "<html></html>");
+    auto removeBeside = qScopeGuard([&] { QFile::remove(beside); });
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "openUrl");
+    auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+    PressKey(Form1, Qt::Key_F1, Qt::NoModifier);
+    const QString expected =
+        besideExecutable ? beside : QStringLiteral(VARNHOLT_DATA_DIR "/" VARNHOLT_HELP_NAME);
+    QCOMPARE(catcher.Urls, QList<QUrl>({QUrl::fromLocalFile(expected)}));
+    QVERIFY(QDir::isAbsolutePath(ApplicationHelpFile));
+    QVERIFY(ApplicationHelpFile.endsWith("/" VARNHOLT_HELP_NAME));
+}
+
+void MainWindowTest::screenReadersFindTheControls() {
+    auto name = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+    };
+    QCOMPARE(name(Form1->PasswordEdit), QStringLiteral("Password"));
+    QCOMPARE(name(Form1->EncryptButton), QStringLiteral("Encrypt"));
+    QCOMPARE(name(Form1->DecryptButton), QStringLiteral("Decrypt"));
+    QCOMPARE(name(Form1->Gauge1), QStringLiteral("Progress"));
+    Form1->Gauge1->SetProgress(64);
+    QCOMPARE(QAccessible::queryAccessibleInterface(Form1->Gauge1)->text(QAccessible::Value),
+             QStringLiteral("64%"));
+}
+
+void MainWindowTest::closingTheWindowEndsTheProgram_data() {
+    QTest::addColumn<bool>("byExit");
+    QTest::newRow("Exit, with Ctrl+X") << true;
+    QTest::newRow("the close box") << false;
+}
+
+void MainWindowTest::closingTheWindowEndsTheProgram() {
+    QFETCH(bool, byExit);
+    // Big enough that the job is still running when the window closes.
+    WriteFile(Path("big.bin"), Pattern(4 * 1024 * 1024));
+    QFile::remove(Path("big.out"));
+    // The program's own message loop, with a job running and the About box up.
+    QTimer::singleShot(0, [&] {
+        RunCommand(Form1->Encrypt1, Path("big.bin"), Path("big.out"));
+        PressKey(Form1, Qt::Key_A);
+        QTimer::singleShot(50, [&] {
+            QVERIFY(JobRunning());
+            QVERIFY(AboutBox->isVisible());
+            if (byExit)
+                PressKey(Form1, Qt::Key_X);
+            else
+                Form1->close();
+        });
+    });
+    bool watchdog = false;
+    QTimer::singleShot(20000, [&] {
+        watchdog = true;
+        QCoreApplication::exit(1);
+    });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!watchdog);
+    QVERIFY(!Form1->isVisible());
+    // The job stopped where it was: no tick runs after the end.
+    QVERIFY(!JobRunning());
+    const qint64 written = QFileInfo(Path("big.out")).size();
+    QVERIFY(written > 0);
+    QVERIFY(written < 4 * 1024 * 1024);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
