@@ -1,0 +1,401 @@
+#!/usr/bin/env python3
+"""End-to-end test: the built program on a real X server, driven with xdotool.
+
+Starts its own Xvfb, starts the program on it, and works it as a person would:
+ticks both levels, types a password, enciphers a file and deciphers the result
+through the two file dialogs, opens a source it may not read, asks for help
+with F1, and exits with Ctrl+X. The bytes are checked against `dd conv=swab` followed by `tr`; the
+window must carry the application icon.
+
+Usage: e2e_xvfb.py PATH_TO_VARNHOLT
+Exits 77 (skipped) only when Xvfb, xdotool or xprop (x11-utils) is missing.
+"""
+
+import ctypes
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+MAIN_TITLE = "Varnholt v0.96b"
+APP_TITLE = "Varnholt"
+# Generous: the sanitizer build starts slowly and ticks slowly. Every wait polls.
+WAIT = 60.0
+PASSWORD = "Open Sesame"
+
+# The main window's layout in its client area (the part below the menu bar),
+# 146 x 135 pixels; points well inside the controls.
+CLIENT_HEIGHT = 135
+LEVEL1_AT = (40, 32)
+LEVEL2_AT = (40, 48)
+PASSWORD_AT = (98, 82)
+
+started = []  # every process this test starts, killed at the end
+
+
+class Failure(Exception):
+    pass
+
+
+def die_with_test():
+    """Runs in each child: it gets SIGTERM if the test itself dies, even by SIGKILL."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def start(args, **kwargs):
+    proc = subprocess.Popen(args, preexec_fn=die_with_test, **kwargs)
+    started.append(proc)
+    return proc
+
+
+def stop_all():
+    for proc in reversed(started):
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+
+
+def poll(what, check, timeout=WAIT):
+    """Calls check() until it returns something true; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = check()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def start_xvfb(log):
+    """Starts Xvfb on a free display and returns the display's name."""
+    read_end, write_end = os.pipe()
+    # -noreset: by default the server resets when its last client leaves, and
+    # refuses the connections that arrive meanwhile.
+    xvfb = start(
+        ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+         "-screen", "0", "1024x768x24"],
+        pass_fds=(write_end,),
+        stdout=log,
+        stderr=subprocess.STDOUT,
+    )
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + WAIT
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(read_end, 16) if ready else b""
+        if not chunk:
+            raise Failure(f"Xvfb gave no display number (exit status {xvfb.poll()})")
+        number += chunk
+    os.close(read_end)
+    return ":" + number.decode().strip()
+
+
+class Desktop:
+    """xdotool on the test's own display."""
+
+    def __init__(self, display):
+        self.env = dict(os.environ, DISPLAY=display)
+
+    def xdo(self, *args):
+        result = subprocess.run(
+            ["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=WAIT
+        )
+        return result.stdout.split() if result.returncode == 0 else []
+
+    def visible(self, pid):
+        return set(self.xdo("search", "--onlyvisible", "--pid", str(pid), ""))
+
+    def title(self, window):
+        return " ".join(self.xdo("getwindowname", window))
+
+    def geometry(self, window):
+        values = {}
+        for line in self.xdo("getwindowgeometry", "--shell", window):
+            key, _, value = line.partition("=")
+            values[key] = int(value)
+        return values
+
+    def icon(self, window):
+        """The first window icon given to the window manager: width, height, pixels."""
+        result = subprocess.run(
+            ["xprop", "-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"],
+            env=self.env,
+            capture_output=True,
+            text=True,
+        )
+        numbers = [int(n) for n in re.findall(r"\d+", result.stdout.partition("=")[2])]
+        if len(numbers) < 2:
+            return 0, 0, []
+        width, height = numbers[:2]
+        return width, height, numbers[2 : 2 + width * height]
+
+    def focus(self, window):
+        self.xdo("windowfocus", "--sync", window)
+
+    def keys(self, window, *keys):
+        self.focus(window)
+        self.xdo("key", "--clearmodifiers", *keys)
+
+    def type_text(self, window, text):
+        self.focus(window)
+        self.xdo("type", "--delay", "20", text)
+
+    def click(self, window, x, y):
+        self.xdo("mousemove", "--window", window, "--sync", str(x), str(y))
+        self.xdo("click", "1")
+
+
+class Program:
+    def __init__(self, desktop, executable, workdir):
+        self.desktop = desktop
+        # A stand-in for the desktop's opener records what Help > Contents opens.
+        bin_dir = os.path.join(workdir, "bin")
+        os.mkdir(bin_dir)
+        self.opened_log = os.path.join(workdir, "opened.txt")
+        opener = os.path.join(bin_dir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '{self.opened_log}'\n")
+        os.chmod(opener, 0o755)
+        env = dict(
+            desktop.env,
+            QT_QPA_PLATFORM="xcb",
+            HOME=workdir,
+            PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""),
+        )
+        self.log = open(os.path.join(workdir, "program.log"), "w+")
+        self.proc = start([executable], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.main = poll(f'the window "{MAIN_TITLE}"', self.find_main)
+        # Qt keeps a few helper windows of its own; dialogs are what comes new.
+        self.baseline = self.desktop.visible(self.proc.pid)
+
+    def find_main(self):
+        if self.proc.poll() is not None:
+            raise Failure(
+                f"the program ended at start-up with status {self.proc.returncode}:\n"
+                + self.output()
+            )
+        for window in self.desktop.visible(self.proc.pid):
+            if self.desktop.title(window) == MAIN_TITLE:
+                return window
+        return None
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read()
+
+    def others(self):
+        return self.desktop.visible(self.proc.pid) - self.baseline
+
+    def wait_window(self, what, title=None):
+        """A new top-level window of the program (a dialog or a message box)."""
+
+        def found():
+            if self.proc.poll() is not None:
+                raise Failure(f"the program ended (status {self.proc.returncode}) before {what}")
+            for window in self.others():
+                if title is None or self.desktop.title(window) == title:
+                    return window
+            return None
+
+        return poll(what, found)
+
+    def wait_gone(self, what, window):
+        poll(f"{what} to close", lambda: window not in self.desktop.visible(self.proc.pid))
+
+    def client_point(self, x, y):
+        g = self.desktop.geometry(self.main)
+        return x, g["HEIGHT"] - CLIENT_HEIGHT + y
+
+    def click_control(self, point):
+        self.desktop.click(self.main, *self.client_point(*point))
+
+    def answer_file_dialog(self, what, path):
+        """Types a full path into the dialog's file name field and accepts it."""
+        dialog = self.wait_window(what)
+        self.desktop.keys(dialog, "ctrl+a")
+        self.desktop.type_text(dialog, path)
+        self.desktop.keys(dialog, "Return")
+        self.wait_gone(what, dialog)
+
+    def open_files(self, paths):
+        """Paths of the files the program holds open."""
+        fd_dir = f"/proc/{self.proc.pid}/fd"
+        names = set()
+        try:
+            for fd in os.listdir(fd_dir):
+                try:
+                    names.add(os.readlink(os.path.join(fd_dir, fd)))
+                except OSError:
+                    pass
+        except OSError:
+            pass
+        return names & set(paths)
+
+    def run_job(self, shortcut, source, dest):
+        self.desktop.keys(self.main, shortcut)
+        self.answer_file_dialog(f"the source dialog after {shortcut}", source)
+        self.answer_file_dialog(f"the destination dialog after {shortcut}", dest)
+        # The job has ended when the program has closed both files again.
+        poll(f"the {shortcut} job to write {dest}", lambda: os.path.exists(dest))
+        poll(
+            f"the {shortcut} job to end",
+            lambda: not self.open_files({os.path.realpath(source), os.path.realpath(dest)}),
+        )
+
+
+def shift_of(password):
+    return sum(password.encode("cp1252")) % 255
+
+
+def reference_cipher(plain, out, shift):
+    """Level 1 then Level 2, made by dd and tr alone."""
+    octal = lambda value: "\\%03o" % value
+    to_set = octal(shift) + "-\\377" + (("\\000-" + octal(shift - 1)) if shift else "")
+    subprocess.run(
+        f"dd if='{plain}' conv=swab status=none | tr '\\000-\\377' '{to_set}' > '{out}'",
+        shell=True,
+        check=True,
+        env=dict(os.environ, LC_ALL="C"),
+    )
+
+
+def make_plain(path):
+    # Five full blocks and an odd tail: every byte value, and a last byte
+    # without a partner.
+    data = bytes((i * 7 + i // 256) % 256 for i in range(5 * 1024 + 123))
+    with open(path, "wb") as f:
+        f.write(data)
+    return data
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_round_trip(program, work):
+    plain = os.path.join(work, "plain.bin")
+    enciphered = os.path.join(work, "enciphered.bin")
+    deciphered = os.path.join(work, "deciphered.bin")
+    expected = os.path.join(work, "expected.bin")
+    data = make_plain(plain)
+
+    program.click_control(LEVEL1_AT)
+    program.click_control(LEVEL2_AT)
+    program.click_control(PASSWORD_AT)
+    program.desktop.type_text(program.main, PASSWORD)
+
+    program.run_job("ctrl+e", plain, enciphered)
+    reference_cipher(plain, expected, shift_of(PASSWORD))
+    got = read(enciphered)
+    if got != read(expected):
+        first = next((i for i, (a, b) in enumerate(zip(got, read(expected))) if a != b), None)
+        raise Failure(
+            f"enciphered file differs from dd conv=swab | tr: {len(got)} bytes, "
+            f"expected {len(data)}; first difference at {first}"
+        )
+    # dd's swab keeps an odd last byte in place, as the program does; make
+    # sure the reference really covered that case.
+    if len(data) % 2 != 1 or got[-1] != (data[-1] + shift_of(PASSWORD)) % 256:
+        raise Failure("the odd last byte was not kept in place and shifted")
+
+    program.run_job("ctrl+d", enciphered, deciphered)
+    if read(deciphered) != data:
+        raise Failure("deciphered file differs from the original")
+    if read(plain) != data:
+        raise Failure("the source was changed")
+
+
+def check_unreadable_source(program, work):
+    # A pipe is no file the program may read, for root as for anyone.
+    fifo = os.path.join(work, "pipe")
+    dest = os.path.join(work, "never.bin")
+    os.mkfifo(fifo)
+    program.desktop.keys(program.main, "ctrl+e")
+    program.answer_file_dialog("the source dialog for the pipe", fifo)
+    box = program.wait_window(f'an error box titled "{APP_TITLE}"', APP_TITLE)
+    program.desktop.keys(box, "Return")
+    program.wait_gone("the error box", box)
+    time.sleep(0.5)  # no destination dialog may follow
+    if program.others():
+        raise Failure("a window stayed open after the error box")
+    if os.path.exists(dest) or program.open_files({fifo}):
+        raise Failure("the failed command left something behind")
+
+
+def check_help(program, executable):
+    # The build tree keeps the help page beside the executable.
+    expected = "file://" + os.path.join(os.path.dirname(executable), "varnholt.html")
+    program.desktop.keys(program.main, "F1")
+    log = program.opened_log
+    opened = poll("F1 to open the help page", lambda: os.path.exists(log) and read(log).split())
+    if opened != [expected.encode()]:
+        raise Failure(f"F1 asked the desktop to open {opened}, expected {expected}")
+
+
+def check_exit(program):
+    program.desktop.keys(program.main, "ctrl+x")
+    try:
+        status = program.proc.wait(WAIT)
+    except subprocess.TimeoutExpired:
+        raise Failure("Ctrl+X did not end the program")
+    if status != 0:
+        raise Failure(f"the program ended with status {status}")
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    executable = os.path.abspath(sys.argv[1])
+    missing = [tool for tool in ("Xvfb", "xdotool", "xprop") if not shutil.which(tool)]
+    if missing:
+        print(f"SKIP: {' and '.join(missing)} not installed (scripts/setup installs them)")
+        return SKIP
+
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    program = None
+    xvfb_log = None
+    with tempfile.TemporaryDirectory(prefix="varnholt-e2e-") as work:
+        try:
+            xvfb_log = open(os.path.join(work, "xvfb.log"), "w+")
+            desktop = Desktop(start_xvfb(xvfb_log))
+            program = Program(desktop, executable, work)
+            width, height, pixels = desktop.icon(program.main)
+            if width == 0 or not any(pixels):
+                raise Failure("the main window has no window icon")
+            print("ok: the main window shows the application icon")
+            check_round_trip(program, work)
+            print("ok: Ctrl+E and Ctrl+D through the dialogs give dd|tr's bytes and back")
+            check_unreadable_source(program, work)
+            print("ok: an unreadable source gives an error box and no destination")
+            check_help(program, executable)
+            print("ok: F1 hands the help page beside the executable to xdg-open")
+            check_exit(program)
+            print("ok: Ctrl+X ends the program")
+            return 0
+        except Failure as failure:
+            print(f"FAIL: {failure}")
+            if program:
+                print("program output:\n" + program.output())
+            xvfb_log.seek(0)
+            print("Xvfb output:\n" + xvfb_log.read())
+            return 1
+        finally:
+            stop_all()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
