@@ -29,39 +29,26 @@ void BM_Memcpy1KiB(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy1KiB);
 
-void BM_FlipBlock(benchmark::State& state) {
-    for (auto _ : state) {
-        FlipBlock(BlockSize);
-        benchmark::DoNotOptimize(BlockBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * BlockSize);
-}
-BENCHMARK(BM_FlipBlock);
-
-void BM_SubstituteBlock(benchmark::State& state) {
+// One transform on a whole block, the shift of the password "Varnholt".
+template <void (*Transform)()> void BM_Transform(benchmark::State& state) {
     PasswordSum = 846;
     for (auto _ : state) {
-        SubstituteBlock();
+        Transform();
         benchmark::DoNotOptimize(BlockBuffer.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * BlockSize);
 }
-BENCHMARK(BM_SubstituteBlock);
 
-void BM_UnsubstituteBlock(benchmark::State& state) {
-    PasswordSum = 846;
-    for (auto _ : state) {
-        UnsubstituteBlock();
-        benchmark::DoNotOptimize(BlockBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * BlockSize);
+void FlipFullBlock() {
+    FlipBlock(BlockSize);
 }
-BENCHMARK(BM_UnsubstituteBlock);
 
-// An 8 MiB source in the temp folder, read once so that it is in the cache.
+BENCHMARK(BM_Transform<FlipFullBlock>)->Name("BM_FlipBlock");
+BENCHMARK(BM_Transform<SubstituteBlock>)->Name("BM_SubstituteBlock");
+BENCHMARK(BM_Transform<UnsubstituteBlock>)->Name("BM_UnsubstituteBlock");
+
+// An 8 MiB source in the temp folder, just written and so in the page cache.
 struct WarmFiles {
     std::filesystem::path Dir;
     std::string Source, Dest;
