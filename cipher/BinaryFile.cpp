@@ -159,8 +159,8 @@ void CloseFile(BinaryFile& file) {
 }
 
 bool IsSameFile(const BinaryFile& file, const std::string& path) {
-    struct stat open {
-    }, named{};
+    struct stat open {};
+    struct stat named {};
     if (!file.IsOpen() || ::fstat(file.Fd, &open) < 0)
         return false;
     if (::stat(path.c_str(), &named) < 0)

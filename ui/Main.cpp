@@ -112,6 +112,14 @@ QString RunFileDialog(QFileDialog* dialog, const QString& initialDir, const QStr
     return files.isEmpty() ? QString() : files.first();
 }
 
+// Names a control, so tests and accessibility tools find it, and puts it at
+// its place in its parent.
+template <typename W> W* Placed(W* control, const char* name, QRect geometry) {
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -126,17 +134,15 @@ TForm1::TForm1(QWidget* parent)
     client->setFixedSize(146, 135);
     setCentralWidget(client);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Encryption Type"), client);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(0, 0, 145, 65);
+    GroupBox1 = Placed(new QGroupBox(QStringLiteral("Encryption Type"), client), "GroupBox1",
+                       {0, 0, 145, 65});
 
-    BitFlipperCheckBox = new QCheckBox(QStringLiteral("Level 1 (Bit Flipper)"), GroupBox1);
-    BitFlipperCheckBox->setObjectName(QStringLiteral("BitFlipperCheckBox"));
-    BitFlipperCheckBox->setGeometry(16, 24, 113, 17);
+    BitFlipperCheckBox = Placed(new QCheckBox(QStringLiteral("Level 1 (Bit Flipper)"), GroupBox1),
+                                "BitFlipperCheckBox", {16, 24, 113, 17});
 
-    SubstitutionCheckBox = new QCheckBox(QStringLiteral("Level 2 (Subsititution)"), GroupBox1);
-    SubstitutionCheckBox->setObjectName(QStringLiteral("SubstitutionCheckBox"));
-    SubstitutionCheckBox->setGeometry(16, 40, 123, 17);
+    SubstitutionCheckBox =
+        Placed(new QCheckBox(QStringLiteral("Level 2 (Subsititution)"), GroupBox1),
+               "SubstitutionCheckBox", {16, 40, 123, 17});
     for (QCheckBox* box : {BitFlipperCheckBox, SubstitutionCheckBox})
         box->setStyle(CheckBoxStyle(this));
 
@@ -146,30 +152,20 @@ TForm1::TForm1(QWidget* parent)
     // face and would cut the colon off in an Arial-metric one.
     Label1->setGeometry(0, 72, std::max(49, Label1->sizeHint().width()), 13);
 
-    PasswordEdit = new QLineEdit(client);
-    PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
-    PasswordEdit->setGeometry(52, 72, 93, 21);
+    PasswordEdit = Placed(new QLineEdit(client), "PasswordEdit", {52, 72, 93, 21});
     PasswordEdit->setEchoMode(QLineEdit::Password);
     PasswordEdit->setEnabled(false);
     PasswordEdit->setAccessibleName(QStringLiteral("Password"));
     Label1->setBuddy(PasswordEdit);
     PasswordEdit->installEventFilter(this);
 
-    Panel1 = new TPanel(client, TBevelCut::Raised);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(16, 96, 114, 24);
+    Panel1 = Placed(new TPanel(client, TBevelCut::Raised), "Panel1", {16, 96, 114, 24});
+    EncryptButton = Placed(new TSpeedButton(QStringLiteral("Encrypt"), Panel1), "EncryptButton",
+                           {2, 2, 55, 20});
+    DecryptButton = Placed(new TSpeedButton(QStringLiteral("Decrypt"), Panel1), "DecryptButton",
+                           {57, 2, 55, 20});
 
-    EncryptButton = new TSpeedButton(QStringLiteral("Encrypt"), Panel1);
-    EncryptButton->setObjectName(QStringLiteral("EncryptButton"));
-    EncryptButton->setGeometry(2, 2, 55, 20);
-
-    DecryptButton = new TSpeedButton(QStringLiteral("Decrypt"), Panel1);
-    DecryptButton->setObjectName(QStringLiteral("DecryptButton"));
-    DecryptButton->setGeometry(57, 2, 55, 20);
-
-    Gauge1 = new TGauge(client);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setGeometry(0, 122, 146, 13);
+    Gauge1 = Placed(new TGauge(client), "Gauge1", {0, 122, 146, 13});
 
     setTabOrder(BitFlipperCheckBox, SubstitutionCheckBox);
     setTabOrder(SubstitutionCheckBox, PasswordEdit);
@@ -316,23 +312,21 @@ void TForm1::StartCommand(Direction direction) {
 }
 
 void TForm1::Lock() {
-    for (QWidget* w :
-         {static_cast<QWidget*>(EncryptButton), static_cast<QWidget*>(DecryptButton),
-          static_cast<QWidget*>(BitFlipperCheckBox), static_cast<QWidget*>(SubstitutionCheckBox),
-          static_cast<QWidget*>(PasswordEdit)})
-        w->setEnabled(false);
-    Encrypt1->setEnabled(false);
-    Decrypt1->setEnabled(false);
+    SetCommandsEnabled(false);
 }
 
 void TForm1::Unlock() {
-    for (QWidget* w :
-         {static_cast<QWidget*>(EncryptButton), static_cast<QWidget*>(DecryptButton),
-          static_cast<QWidget*>(BitFlipperCheckBox), static_cast<QWidget*>(SubstitutionCheckBox)})
-        w->setEnabled(true);
-    Encrypt1->setEnabled(true);
-    Decrypt1->setEnabled(true);
-    PasswordEdit->setEnabled(SubstitutionCheckBox->isChecked());
+    SetCommandsEnabled(true);
+}
+
+void TForm1::SetCommandsEnabled(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{EncryptButton, DecryptButton,
+                                                      BitFlipperCheckBox, SubstitutionCheckBox})
+        w->setEnabled(enabled);
+    Encrypt1->setEnabled(enabled);
+    Decrypt1->setEnabled(enabled);
+    // The password field only ever serves Level 2.
+    PasswordEdit->setEnabled(enabled && SubstitutionCheckBox->isChecked());
 }
 
 void TForm1::SubstitutionCheckBoxClick() {

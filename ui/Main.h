@@ -69,6 +69,7 @@ class TForm1 : public QMainWindow {
     void StartCommand(varnholt::Direction direction);
     void Lock();
     void Unlock();
+    void SetCommandsEnabled(bool enabled);
 
     // The folder each dialog opens in, and the last name chosen in it.
     QString OpenInitialDir_;

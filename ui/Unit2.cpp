@@ -26,14 +26,11 @@ QFont ButtonFont() {
     return font;
 }
 
-// Panels show the system's button face whatever the box's background is, so
-// they must not take the cycling colour from their parent.
+// TPanel paints the application's button face, not its parent's colour, so
+// the panels keep it while the box's background cycles.
 TPanel* MakePanel(QWidget* parent, QRect geometry, TBevelCut outer, TBevelCut inner) {
     auto* panel = new TPanel(parent, outer, inner);
     panel->setGeometry(geometry);
-    QPalette own;
-    own.setColor(QPalette::Window, TPanel::FaceColor());
-    panel->setPalette(own);
     return panel;
 }
 
@@ -145,10 +142,8 @@ void TAboutBox::AboutColorFadeTimerTimer() {
         r += 8;
     }
 
-    // Red in the low byte, green in the next, blue in the third.
-    const unsigned rgb = unsigned(r) + (unsigned(g) << 8) + (unsigned(b) << 16);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff));
+    pal.setColor(QPalette::Window, QColor(r, g, b));
     setPalette(pal);
 }
 

@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace varnholt;
@@ -214,11 +213,9 @@ TEST_F(CipherJob, RefusedAccessIsReportedForAnUnprivilegedUser) {
     WriteFile(Dir / "open", RandomBytes(10));
     fs::permissions(Dir / "open", fs::perms::all);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = RunInChild([&] {
         if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(77);
+            return 77;
         int result = 0;
         try {
             OpenSource(Dir / "secret");
@@ -236,14 +233,11 @@ TEST_F(CipherJob, RefusedAccessIsReportedForAnUnprivilegedUser) {
                 result |= 8;
         }
         AbandonJob();
-        ::_exit(result);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
+        return result;
+    });
+    if (status == 77)
         GTEST_SKIP() << "cannot drop to the user nobody here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1/2 unreadable source, 4/8 locked folder";
+    EXPECT_EQ(status, 0) << "bits: 1/2 unreadable source, 4/8 locked folder";
     EXPECT_FALSE(fs::exists(Dir / "locked/out"));
 }
 
@@ -283,13 +277,11 @@ TEST_F(CipherJob, ReadFailureDuringATickFinishesTheJobOnce) {
 TEST_F(CipherJob, ShortWriteAtTheFileSizeLimitIsReportedAsDiskFull) {
     // In a child, so the limit does not reach the rest of the test run.
     WriteFile(Dir / "src", RandomBytes(4000));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = RunInChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1500, 1500};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(77);
+            return 77;
         JobRecorder job;
         const int fds = OpenDescriptorCount();
         job.Run(Direction::Encrypt, Dir / "src", Dir / "dst");
@@ -303,14 +295,11 @@ TEST_F(CipherJob, ShortWriteAtTheFileSizeLimitIsReportedAsDiskFull) {
             result |= 4;
         if (OpenDescriptorCount() != fds)
             result |= 8;
-        ::_exit(result);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
+        return result;
+    });
+    if (status == 77)
         GTEST_SKIP() << "cannot set RLIMIT_FSIZE here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1 report, 2 finish, 4 progress, 8 descriptors";
+    EXPECT_EQ(status, 0) << "bits: 1 report, 2 finish, 4 progress, 8 descriptors";
     EXPECT_EQ(fs::file_size(Dir / "dst"), 1500u); // what was written stays
 }
 

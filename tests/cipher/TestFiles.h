@@ -11,9 +11,12 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace testfiles {
@@ -49,6 +52,20 @@ inline int OpenDescriptorCount() {
         ::closedir(dir);
     }
     return count;
+}
+
+// Runs work in a forked child, so what it changes (user, limits) stays there.
+// Returns the child's exit status, or -1 when it did not exit normally.
+inline int RunInChild(const std::function<int()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        ::_exit(work());
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 class TempDir {
