@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "CodePage.h"
 #include "Controls.h"
 #include "Gauge.h"
 #include "Platform.h"
@@ -278,7 +279,8 @@ void TForm1::StartCommand(Direction direction) {
     if (EncryptTimer->isActive() || DecryptTimer->isActive())
         return;
 
-    const std::vector<std::uint8_t> password = ToWindows1252(PasswordEdit->text());
+    const std::vector<std::uint8_t> password =
+        varnholt::ToWindows1252(PasswordEdit->text().toStdU32String());
     varnholt::PasswordSum = varnholt::ComputePasswordSum(password);
     Gauge1->SetProgress(0);
 

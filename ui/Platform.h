@@ -1,13 +1,10 @@
 // What the windows need of the desktop beyond Qt's widgets: the application's
-// title and help file, its default error report, the plain message box, the
-// window font and the 8-bit code page that passwords are summed in.
+// title and help file, its default error report, the plain message box and the
+// window font.
 #pragma once
 
 #include <QFont>
 #include <QString>
-
-#include <cstdint>
-#include <vector>
 
 // The application's help-file setting: fixed at start-up, an absolute path
 // whose last element is the help file's name.
@@ -33,10 +30,6 @@ void ShowMessage(const QString& message);
 // The windows' font: 8 point at 96 dpi, on a face with the metrics the
 // layout was drawn for (Helvetica/Arial widths), so every caption fits.
 QFont WindowFont();
-
-// The text in the Windows-1252 code page, one byte per character; a character
-// the code page lacks becomes '?', as the original conversion gave it.
-std::vector<std::uint8_t> ToWindows1252(const QString& text);
 
 // Asks the kernel to wake the calling (user-interface) thread as close to its
 // timers' deadlines as it can. The toolkit waits in whole milliseconds, so

@@ -1,4 +1,4 @@
-// The platform layer under the windows: title, code page, gauge, error report.
+// The platform layer under the windows: title, gauge, error report.
 #include "Platform.h"
 #include "DialogScript.h"
 #include "Gauge.h"
@@ -9,18 +9,11 @@
 #include <QImage>
 #include <QtTest>
 
-#include <vector>
-
-using Bytes = std::vector<std::uint8_t>;
-Q_DECLARE_METATYPE(Bytes)
-
 class PlatformTest : public QObject {
     Q_OBJECT
   private slots:
     void titleFromExecutableName_data();
     void titleFromExecutableName();
-    void windows1252_data();
-    void windows1252();
     void gaugeClampsItsValue_data();
     void gaugeClampsItsValue();
     void gaugeTextIsInvertedOverTheBar();
@@ -51,25 +44,6 @@ void PlatformTest::titleFromExecutableName() {
     QFETCH(QString, path);
     QFETCH(QString, title);
     QCOMPARE(ApplicationTitleFor(path), title);
-}
-
-void PlatformTest::windows1252_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<Bytes>("bytes");
-    QTest::newRow("empty") << QString() << Bytes{};
-    QTest::newRow("ascii") << "Ab1 ~" << Bytes{'A', 'b', '1', ' ', '~'};
-    QTest::newRow("latin-1 range") << QString::fromUtf8("é\u00A0ÿ") << Bytes{0xE9, 0xA0, 0xFF};
-    QTest::newRow("the 0x80 row") << QString::fromUtf8("€‚Ÿ™") << Bytes{0x80, 0x82, 0x9F, 0x99};
-    // Characters the code page lacks count as '?', one per character, also
-    // outside the basic plane and for the C1 controls the code page reuses.
-    QTest::newRow("unmappable") << QString::fromUtf8("Āж\U0001F600") << Bytes{'?', '?', '?'};
-    QTest::newRow("c1 control") << QString(QChar(0x81)) << Bytes{'?'};
-}
-
-void PlatformTest::windows1252() {
-    QFETCH(QString, text);
-    QFETCH(Bytes, bytes);
-    QCOMPARE(ToWindows1252(text), bytes);
 }
 
 void PlatformTest::gaugeClampsItsValue_data() {
