@@ -297,12 +297,21 @@ void TForm1::StartCommand(Direction direction) {
         }
         SaveFileName_ = dest;
         const std::string destName = QFile::encodeName(dest).toStdString();
-        if (varnholt::IsSameFile(varnholt::SourceFile, destName)) {
+        bool same = varnholt::IsSameFile(varnholt::SourceFile, destName);
+        if (!same) {
+            // Checked again on the opened file, before anything is cut: the
+            // name may have been made to lead to the source meanwhile.
+            try {
+                varnholt::CreateDestination(destName);
+            } catch (const varnholt::ESameFile&) {
+                same = true;
+            }
+        }
+        if (same) {
             varnholt::AbandonJob();
             ShowMessage(QStringLiteral("Source and destination file must be different"));
             return;
         }
-        varnholt::CreateDestination(destName);
     } catch (...) {
         varnholt::AbandonJob();
         throw;
