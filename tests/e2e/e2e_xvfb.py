@@ -439,6 +439,8 @@ def check_file_size_limit(desktop, executable, work):
     program.answer_file_dialog("the source dialog", source)
     program.answer_file_dialog("the destination dialog", dest)
     program.expect_error_box("the file-size limit")
+    if read(source) != bytes(range(250)) * 1200:
+        raise Failure("the source was changed")
     if os.path.getsize(dest) != 100000:
         raise Failure(f"the destination holds {os.path.getsize(dest)} bytes, not the 100000 allowed")
     if program.open_files({source, dest}):

@@ -211,7 +211,9 @@ void FileDialogTest::noKeyOrMenuDeletesOrRenamesAFile() {
         if (editing)
             QTest::keyClick(focus, Qt::Key_Escape);
         // The right-click menu, read while it is up, then closed.
-        QTimer::singleShot(50, [&] {
+        // Polled by a timer that ends with this step, so it never outlives it.
+        QTimer menuReader;
+        connect(&menuReader, &QTimer::timeout, [&] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
                 for (QAction* action : menu->actions()) {
                     if (action->isVisible() && action->isEnabled() && !action->isSeparator())
@@ -220,10 +222,12 @@ void FileDialogTest::noKeyOrMenuDeletesOrRenamesAFile() {
                 menu->close();
             }
         });
+        menuReader.start(20);
         const QPoint at = view->visualRect(victim).center();
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at,
                                     view->viewport()->mapToGlobal(at));
         QApplication::sendEvent(view->viewport(), &menuEvent);
+        QVERIFY2(!menuEntries.isEmpty(), "no right-click menu came up");
         auto* newFolder = dialog->findChild<QAction*>(QStringLiteral("qt_new_folder_action"));
         newFolderOffered = newFolder && newFolder->isVisible() && newFolder->isEnabled();
         QTest::keyClick(w, Qt::Key_Escape);
