@@ -2,12 +2,15 @@
 // box (hidden), and the message loop until the main window closes.
 #include "Main.h"
 #include "Platform.h"
+#include "ProcessDefences.h"
 #include "Unit2.h"
 
 #include <QApplication>
 #include <QIcon>
 
 int main(int argc, char** argv) {
+    // Before anything else: no write anywhere may end the process by a signal.
+    varnholt::InstallProcessDefences();
     QApplication app(argc, argv);
     ApplicationHelpFile = QStringLiteral(VARNHOLT_DATA_DIR "/" VARNHOLT_HELP_NAME);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/varnholt.png")));

@@ -35,6 +35,11 @@ std::string IoErrorText(int errorCode) {
 EInOutError::EInOutError(int errorCode)
     : std::runtime_error(IoErrorText(errorCode)), ErrorCode_(errorCode) {}
 
+EInOutError::EInOutError(int errorCode, const std::string& message)
+    : std::runtime_error(message), ErrorCode_(errorCode) {}
+
+ESameFile::ESameFile() : EInOutError(EINVAL, "Source and destination file must be different") {}
+
 BinaryFile::~BinaryFile() {
     if (Fd >= 0)
         ::close(Fd);
@@ -46,6 +51,17 @@ namespace {
     throw EInOutError(errno);
 }
 
+[[noreturn]] void CloseAndRaise(int fd, int error) {
+    ::close(fd);
+    throw EInOutError(error);
+}
+
+// A pipe or socket is no file to copy from or into: it can block the one
+// thread, or end the job by going away (SIGPIPE) part-way.
+bool IsPipeOrSocket(mode_t mode) {
+    return S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
 int OpenNonBlocking(const std::string& path, int flags) {
     // O_NONBLOCK so that a FIFO or device can never hang the program in open;
     // it is cleared again once the file is known to be usable.
@@ -53,18 +69,22 @@ int OpenNonBlocking(const std::string& path, int flags) {
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        RaiseLastError();
+    if (fd < 0) {
+        const int error = errno;
+        // open gives ENXIO ("no such device") for a socket, and for a FIFO
+        // without a reader; either is refused like every other non-file.
+        struct stat st {};
+        if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && IsPipeOrSocket(st.st_mode))
+            throw EInOutError(EACCES);
+        throw EInOutError(error);
+    }
     return fd;
 }
 
 void ClearNonBlocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        const int error = errno;
-        ::close(fd);
-        throw EInOutError(error);
-    }
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
+        CloseAndRaise(fd, errno);
 }
 
 void RequireClosed(BinaryFile& file) {
@@ -79,22 +99,46 @@ void OpenForReading(BinaryFile& file, const std::string& path) {
     RequireClosed(file);
     const int fd = OpenNonBlocking(path, O_RDONLY);
     struct stat st {};
-    if (::fstat(fd, &st) < 0) {
-        const int error = errno;
-        ::close(fd);
-        throw EInOutError(error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw EInOutError(EACCES);
-    }
+    if (::fstat(fd, &st) < 0)
+        CloseAndRaise(fd, errno);
+    if (!S_ISREG(st.st_mode))
+        CloseAndRaise(fd, EACCES);
     ClearNonBlocking(fd);
     file.Fd = fd;
 }
 
-void CreateForWriting(BinaryFile& file, const std::string& path) {
+void CreateForWriting(BinaryFile& file, const std::string& path, const BinaryFile* keep) {
     RequireClosed(file);
-    const int fd = OpenNonBlocking(path, O_WRONLY | O_CREAT | O_TRUNC);
+    // Refused by name first, so that a reader waiting on a FIFO is not even
+    // woken; the check on the opened file below is the one that counts.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && IsPipeOrSocket(st.st_mode))
+        throw EInOutError(EACCES);
+    // No O_TRUNC: nothing is cut before the opened file is known not to be
+    // the one to keep, whatever happened to the name meanwhile.
+    const int fd = OpenNonBlocking(path, O_WRONLY | O_CREAT);
+    if (::fstat(fd, &st) < 0)
+        CloseAndRaise(fd, errno);
+    if (IsPipeOrSocket(st.st_mode))
+        CloseAndRaise(fd, EACCES);
+    if (keep && keep->IsOpen()) {
+        struct stat kept {};
+        if (::fstat(keep->Fd, &kept) < 0)
+            CloseAndRaise(fd, errno);
+        if (kept.st_dev == st.st_dev && kept.st_ino == st.st_ino) {
+            ::close(fd);
+            throw ESameFile();
+        }
+    }
+    // Only a regular file has a length to cut; a device takes none.
+    if (S_ISREG(st.st_mode)) {
+        int result;
+        do {
+            result = ::ftruncate(fd, 0);
+        } while (result < 0 && errno == EINTR);
+        if (result < 0)
+            CloseAndRaise(fd, errno);
+    }
     ClearNonBlocking(fd);
     file.Fd = fd;
 }
@@ -118,7 +162,7 @@ std::int64_t BlockRead(BinaryFile& file, void* buffer, std::size_t count) {
     return static_cast<std::int64_t>(done);
 }
 
-std::int64_t BlockWrite(BinaryFile& file, const void* buffer, std::size_t count) {
+void BlockWrite(BinaryFile& file, const void* buffer, std::size_t count, std::int64_t& written) {
     if (!file.IsOpen())
         throw EInOutError(EBADF);
     const auto* p = static_cast<const unsigned char*>(buffer);
@@ -128,15 +172,15 @@ std::int64_t BlockWrite(BinaryFile& file, const void* buffer, std::size_t count)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            if (done == 0)
-                RaiseLastError();
-            break;
+            // Raised even after a partial write: the system's own error
+            // (EIO, EPIPE, ENOSPC, EFBIG) is the one to report.
+            RaiseLastError();
         }
         if (n == 0)
             break;
         done += static_cast<std::size_t>(n);
+        written += n;
     }
-    return static_cast<std::int64_t>(done);
 }
 
 std::int64_t FileSize(BinaryFile& file) {
@@ -146,6 +190,15 @@ std::int64_t FileSize(BinaryFile& file) {
     if (::fstat(file.Fd, &st) < 0)
         RaiseLastError();
     return static_cast<std::int64_t>(st.st_size);
+}
+
+std::int64_t LinkCount(BinaryFile& file) {
+    struct stat st {};
+    if (!file.IsOpen())
+        throw EInOutError(EBADF);
+    if (::fstat(file.Fd, &st) < 0)
+        RaiseLastError();
+    return static_cast<std::int64_t>(st.st_nlink);
 }
 
 void CloseFile(BinaryFile& file) {

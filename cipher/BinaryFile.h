@@ -15,6 +15,9 @@ std::string IoErrorText(int errorCode);
 class EInOutError : public std::runtime_error {
   public:
     explicit EInOutError(int errorCode);
+    // A failure the program finds itself, with its own sentence; errorCode is
+    // the nearest OS code.
+    EInOutError(int errorCode, const std::string& message);
     int ErrorCode() const noexcept { return ErrorCode_; }
 
   private:
@@ -34,20 +37,34 @@ struct BinaryFile {
     bool IsOpen() const noexcept { return Fd >= 0; }
 };
 
-// Opens a regular file for reading. A directory, FIFO or device is refused
-// with "File access denied", and the open never waits on one.
+// The destination named the very file that must be kept (the source).
+class ESameFile : public EInOutError {
+  public:
+    ESameFile();
+};
+
+// Opens a regular file for reading. A directory, FIFO, socket or device is
+// refused with "File access denied", and the open never waits on one.
 void OpenForReading(BinaryFile& file, const std::string& path);
 
 // Creates the file, or cuts an existing one to zero length, for writing.
-// Never waits: a FIFO without a reader fails at once.
-void CreateForWriting(BinaryFile& file, const std::string& path);
+// Opens first and cuts only then, so the name cannot be swapped in between:
+// when the opened file is `keep` (same device and inode), raises ESameFile
+// with nothing cut. A FIFO or socket is refused with "File access denied"
+// before anything is written, since it could block or vanish under the
+// job; character devices (/dev/null, /dev/full) are taken.
+void CreateForWriting(BinaryFile& file, const std::string& path, const BinaryFile* keep = nullptr);
 
 // Reads up to count bytes; fewer only at the end of the file. Returns the count.
 std::int64_t BlockRead(BinaryFile& file, void* buffer, std::size_t count);
 
-// Writes up to count bytes and returns how many were written. A failure after
-// some bytes were written returns the short count; one before any raises.
-std::int64_t BlockWrite(BinaryFile& file, const void* buffer, std::size_t count);
+// Writes up to count bytes, adding every byte written to `written` as it
+// goes, so the count is right even when a failure raises part-way. Returns
+// with fewer than count only when the file takes no more without an error.
+void BlockWrite(BinaryFile& file, const void* buffer, std::size_t count, std::int64_t& written);
+
+// The open file's count of names on disk: 0 once it has been deleted.
+std::int64_t LinkCount(BinaryFile& file);
 
 // The file's current size in bytes.
 std::int64_t FileSize(BinaryFile& file);

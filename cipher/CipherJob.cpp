@@ -54,7 +54,7 @@ void OpenSource(const std::string& path) {
 }
 
 void CreateDestination(const std::string& path) {
-    CreateForWriting(DestFile, path);
+    CreateForWriting(DestFile, path, &SourceFile);
     DestSize = 0;
 }
 
@@ -99,11 +99,33 @@ void Transform(Direction direction, std::size_t n) {
     }
 }
 
+// What a job that ended may still have lost without any call failing.
+void CheckTheCopy(std::vector<EInOutError>& errors, bool sourceExhausted) {
+    try {
+        if (DestFile.IsOpen() && LinkCount(DestFile) == 0) {
+            // Deleted, or its folder removed: the bytes go with the last handle.
+            errors.emplace_back(ENOENT, "The destination file was deleted while the job ran, "
+                                        "so the copy is lost.");
+            return;
+        }
+    } catch (const EInOutError& e) {
+        errors.push_back(e);
+    }
+    if (sourceExhausted && errors.empty() && DestSize < SourceSize) {
+        const std::string written = std::to_string(DestSize);
+        errors.emplace_back(EIO, "The source file ended after " + written + " of its " +
+                                     std::to_string(SourceSize) +
+                                     " bytes; the destination keeps the " + written +
+                                     " bytes written.");
+    }
+}
+
 // Ends the job: tick off, both files closed, finished notice. Every step runs
 // even when an earlier close fails; failures are collected for the report.
 void FinishJob(Direction direction, std::vector<EInOutError>& errors) {
     if (Surroundings.SetTimerEnabled)
         Surroundings.SetTimerEnabled(direction, false);
+    CheckTheCopy(errors, errors.empty());
     for (BinaryFile* file : {&SourceFile, &DestFile}) {
         if (!file->IsOpen())
             continue;
@@ -126,20 +148,24 @@ void JobTick(Direction direction) {
         BlockBuffer.fill(0);
         BytesRead = BlockRead(SourceFile, BlockBuffer.data(), BlockBuffer.size());
         Transform(direction, static_cast<std::size_t>(BytesRead));
-        BytesWritten =
-            BlockWrite(DestFile, BlockBuffer.data(), static_cast<std::size_t>(BytesRead));
+        BytesWritten = 0;
+        try {
+            BlockWrite(DestFile, BlockBuffer.data(), static_cast<std::size_t>(BytesRead),
+                       BytesWritten);
+        } catch (const EInOutError& e) {
+            // Reported after the progress, which shows the share written.
+            errors.push_back(e);
+        }
         DestSize += BytesWritten;
         const int percent = ProgressPercent(DestSize, SourceSize);
         if (Surroundings.Progress)
             Surroundings.Progress(percent);
-        if (BytesWritten < BytesRead) {
-            // A short write means the disk or the file size limit is full: say
-            // so, so that a truncated copy is never taken for a complete one.
+        if (errors.empty() && BytesWritten < BytesRead) {
+            // The file took no more without saying why: the disk or the file
+            // size limit is full. Said, so a cut copy is never taken for whole.
             errors.emplace_back(ENOSPC);
-            finished = true;
-        } else {
-            finished = BytesRead == 0;
         }
+        finished = !errors.empty() || BytesRead == 0;
     } catch (const EInOutError& e) {
         errors.push_back(e);
         finished = true;

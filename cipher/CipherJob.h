@@ -43,7 +43,8 @@ extern std::int64_t BytesWritten;
 // Step 1: opens the source and takes its size. Raises EInOutError; on failure
 // nothing stays open.
 void OpenSource(const std::string& path);
-// Step 2: creates (or cuts to empty) the destination. Raises EInOutError.
+// Step 2: creates (or cuts to empty) the destination. Raises EInOutError;
+// ESameFile, with nothing cut, when the opened file is the source itself.
 void CreateDestination(const std::string& path);
 // Step 3: enables the direction's tick.
 void StartJob(Direction direction);
@@ -57,6 +58,8 @@ bool JobFilesOpen();
 // One tick: reads, transforms and writes one block, sets the progress, and
 // finishes the job when the source is exhausted or a failure occurs. Never
 // raises: failures go to the Report surrounding after the job has finished.
+// A job that ends with its destination deleted, or with fewer bytes than the
+// source's size taken at the start, is reported as a failure too.
 void JobTick(Direction direction);
 
 // The percentage for written bytes of total: rounded to nearest, halves to

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Controls.h"
+#include "FileDialogs.h"
 #include "Gauge.h"
 #include "Platform.h"
 #include "Transforms.h"
@@ -35,13 +36,6 @@ TForm1* Form1 = nullptr;
 namespace {
 
 using varnholt::Direction;
-
-const QStringList DialogFilters = {
-    QStringLiteral("Text Files (*.txt)"),
-    QStringLiteral("Executables (*.exe)"),
-    // "*.*" matches only names with a dot on Linux; "*" lists every file.
-    QStringLiteral("All Files (*)"),
-};
 
 // Runs one handler so that no exception reaches the event loop: every
 // failure goes to the default error report.
@@ -82,35 +76,6 @@ QStyle* CheckBoxStyle(QObject* owner) {
 
 QString WithTrailingSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
-    auto* dialog = new QFileDialog(parent);
-    dialog->setObjectName(QLatin1String(name));
-    // Qt's own dialog behaves the same on every desktop: filters, initial
-    // folder, remembered name and the replace prompt.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(mode);
-    dialog->setWindowTitle(mode == QFileDialog::AcceptOpen ? QStringLiteral("Open")
-                                                           : QStringLiteral("Save As"));
-    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                        : QFileDialog::AnyFile);
-    dialog->setNameFilters(DialogFilters);
-    return dialog;
-}
-
-// Shows a file dialog in its folder with its last name; returns the chosen
-// file, or an empty string when the user cancels.
-QString RunFileDialog(QFileDialog* dialog, const QString& initialDir, const QString& lastName) {
-    dialog->setDirectory(initialDir);
-    dialog->selectNameFilter(DialogFilters.first());
-    // An absolute name also opens its own folder, as the old dialogs did.
-    if (!lastName.isEmpty())
-        dialog->selectFile(lastName);
-    if (dialog->exec() != QDialog::Accepted)
-        return {};
-    const QStringList files = dialog->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
 }
 
 // Names a control, so tests and accessibility tools find it, and puts it at
@@ -299,12 +264,21 @@ void TForm1::StartCommand(Direction direction) {
         }
         SaveFileName_ = dest;
         const std::string destName = QFile::encodeName(dest).toStdString();
-        if (varnholt::IsSameFile(varnholt::SourceFile, destName)) {
+        bool same = varnholt::IsSameFile(varnholt::SourceFile, destName);
+        if (!same) {
+            // Checked again on the opened file, before anything is cut: the
+            // name may have been made to lead to the source meanwhile.
+            try {
+                varnholt::CreateDestination(destName);
+            } catch (const varnholt::ESameFile&) {
+                same = true;
+            }
+        }
+        if (same) {
             varnholt::AbandonJob();
             ShowMessage(QStringLiteral("Source and destination file must be different"));
             return;
         }
-        varnholt::CreateDestination(destName);
     } catch (...) {
         varnholt::AbandonJob();
         throw;

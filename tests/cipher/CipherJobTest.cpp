@@ -1,4 +1,5 @@
 #include "CipherJob.h"
+#include "ProcessDefences.h"
 #include "Transforms.h"
 
 #include "TestFiles.h"
@@ -7,10 +8,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace varnholt;
@@ -22,6 +27,18 @@ namespace {
 void SetPassword(std::string_view text) {
     PasswordSum =
         ComputePasswordSum({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// Leaves a Unix socket's name on disk, as a running server would.
+void MakeSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
 }
 
 class CipherJob : public ::testing::Test {
@@ -167,6 +184,11 @@ TEST_F(CipherJob, CommandFailuresLeaveNothingOpen) {
     WriteFile(Dir / "src", RandomBytes(100));
     fs::create_directory(Dir / "folder");
     ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((Dir / "read-fifo").c_str(), 0644), 0);
+    MakeSocket(Dir / "socket");
+    // A reader waits on this FIFO: opening it for writing would succeed.
+    const int reader = ::open((Dir / "read-fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     struct Case {
         const char* what;
         fs::path source, dest; // dest empty: the source fails
@@ -177,10 +199,13 @@ TEST_F(CipherJob, CommandFailuresLeaveNothingOpen) {
         {"directory as source", Dir / "folder", {}, "File access denied"},
         {"FIFO as source (must not hang)", Dir / "fifo", {}, "File access denied"},
         {"device as source", "/dev/null", {}, "File access denied"},
+        {"socket as source", Dir / "socket", {}, "File access denied"},
         {"source path through a file", Dir / "src/x", {}, "Invalid filename"},
         {"destination in a missing folder", Dir / "src", Dir / "no/such", "File not found"},
         {"directory as destination", Dir / "src", Dir / "folder", "I/O error 21"},
-        {"FIFO without reader as destination", Dir / "src", Dir / "fifo", "I/O error 6"},
+        {"FIFO without reader as destination", Dir / "src", Dir / "fifo", "File access denied"},
+        {"FIFO with a reader as destination", Dir / "src", Dir / "read-fifo", "File access denied"},
+        {"socket as destination", Dir / "src", Dir / "socket", "File access denied"},
         {"destination name too long", Dir / "src", Dir / std::string(300, 'n'), "Invalid filename"},
     };
     const int fds = OpenDescriptorCount();
@@ -200,6 +225,10 @@ TEST_F(CipherJob, CommandFailuresLeaveNothingOpen) {
         EXPECT_EQ(OpenDescriptorCount(), fds);
     }
     EXPECT_EQ(ReadFile(Dir / "src").size(), 100u);
+    // The waiting reader was never given a writer, let alone data.
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0);
+    ::close(reader);
 }
 
 TEST_F(CipherJob, RefusedAccessIsReportedForAnUnprivilegedUser) {
@@ -278,7 +307,7 @@ TEST_F(CipherJob, ShortWriteAtTheFileSizeLimitIsReportedAsDiskFull) {
     // In a child, so the limit does not reach the rest of the test run.
     WriteFile(Dir / "src", RandomBytes(4000));
     const int status = RunInChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
+        InstallProcessDefences();
         const rlimit limit{1500, 1500};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 77;
@@ -317,4 +346,174 @@ TEST_F(CipherJob, SameFileIsRecognisedHoweverItIsNamed) {
     EXPECT_FALSE(IsSameFile(SourceFile, Dir / "b"));
     EXPECT_FALSE(IsSameFile(SourceFile, Dir / "not-yet"));
     AbandonJob();
+}
+
+TEST(ProcessDefences, SignalsOfFailedWritesBecomeErrorsAndStartedProgramsGetTheDefaults) {
+    // A broken pipe: the write fails with EPIPE and the process lives on.
+    const int status = RunInChild([] {
+        InstallProcessDefences();
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return 2;
+        ::close(ends[0]);
+        BinaryFile file;
+        file.Fd = ends[1];
+        std::int64_t written = 0;
+        try {
+            BlockWrite(file, "x", 1, written);
+        } catch (const EInOutError& e) {
+            return e.ErrorCode() == EPIPE ? 0 : 1;
+        }
+        return 1;
+    });
+    EXPECT_EQ(status, 0) << "-1: killed by SIGPIPE; 1: no EPIPE raised";
+
+    // A program started afterwards (the help viewer) is not left ignoring them.
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            InstallProcessDefences();
+            const std::string command = "kill -" + std::to_string(signal) + " $$; exit 0";
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(3);
+        }
+        int childStatus = 0;
+        ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == signal)
+            << "signal " << signal << " was not back to its default in the started program";
+    }
+}
+
+TEST_F(CipherJob, BrokenPipeUnderARunningJobIsReported) {
+    WriteFile(Dir / "src", RandomBytes(5000));
+    const int status = RunInChild([&] {
+        InstallProcessDefences();
+        JobRecorder job;
+        OpenSource(Dir / "src");
+        CreateDestination(Dir / "dst");
+        StartJob(Direction::Encrypt);
+        job.RunTicks(Direction::Encrypt, 1);
+        // The destination's descriptor now leads into a pipe whose reader is gone.
+        int ends[2];
+        if (::pipe(ends) != 0 || ::dup2(ends[1], DestFile.Fd) < 0)
+            return 8;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        job.RunTicks(Direction::Encrypt);
+        int result = 0;
+        if (job.Reports != std::vector<std::string>{"I/O error 32"})
+            result |= 1;
+        if (job.Finished != 1 || job.Running() || JobFilesOpen())
+            result |= 2;
+        return result;
+    });
+    EXPECT_EQ(status, 0) << "-1: killed by a signal; bits: 1 report, 2 finish";
+}
+
+TEST(BlockWrite, AFailureAfterAPartialWriteRaisesTheSystemsErrorWithTheCount) {
+    // A non-blocking pipe with room for one page takes part of a larger
+    // block, then refuses the rest with EAGAIN: that error, not "Disk full".
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const int room = ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(room, 0);
+    ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    BinaryFile file;
+    file.Fd = ends[1];
+    const Bytes block = RandomBytes(static_cast<std::size_t>(room) * 2);
+    std::int64_t written = 0;
+    try {
+        BlockWrite(file, block.data(), block.size(), written);
+        ADD_FAILURE() << "the write that stopped part-way raised nothing";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), EAGAIN);
+        EXPECT_EQ(e.what(), IoErrorText(EAGAIN));
+    }
+    EXPECT_EQ(written, room);
+    ::close(ends[0]);
+}
+
+TEST_F(CipherJob, DestinationThatOpensAsTheSourceIsNeverCut) {
+    // The command checks the name first; these are names that were swapped
+    // to lead to the source after that check, so only the opened file tells.
+    const Bytes content = RandomBytes(3000);
+    WriteFile(Dir / "a", content);
+    fs::create_directory(Dir / "sub");
+    fs::create_symlink(Dir / "a", Dir / "link");
+    fs::create_hard_link(Dir / "a", Dir / "hard");
+    const int fds = OpenDescriptorCount();
+    for (const std::string name : {"a", "link", "hard", "sub/../a"}) {
+        SCOPED_TRACE(name);
+        OpenSource(Dir / "a");
+        EXPECT_THROW(CreateDestination(Dir / name), ESameFile);
+        EXPECT_FALSE(DestFile.IsOpen());
+        AbandonJob();
+        EXPECT_EQ(OpenDescriptorCount(), fds);
+        EXPECT_EQ(ReadFile(Dir / "a"), content);
+    }
+}
+
+TEST_F(CipherJob, CharacterDevicesStillServeAsDestinations) {
+    WriteFile(Dir / "src", RandomBytes(3000));
+    Job.Run(Direction::Encrypt, Dir / "src", "/dev/null");
+    EXPECT_TRUE(Job.Reports.empty());
+    EXPECT_EQ(Job.ProgressValues.back(), 100);
+    EXPECT_EQ(Job.Finished, 1);
+}
+
+TEST_F(CipherJob, DestinationDeletedDuringTheJobIsReported) {
+    WriteFile(Dir / "src", RandomBytes(5000));
+    for (const bool wholeFolder : {false, true}) {
+        SCOPED_TRACE(wholeFolder ? "its folder removed" : "the file deleted");
+        fs::create_directories(Dir / "out");
+        Job.Reports.clear();
+        const int finishedBefore = Job.Finished;
+        OpenSource(Dir / "src");
+        CreateDestination(Dir / "out/dst");
+        StartJob(Direction::Encrypt);
+        Job.RunTicks(Direction::Encrypt, 1);
+        fs::remove_all(wholeFolder ? Dir / "out" : Dir / "out/dst");
+        Job.RunTicks(Direction::Encrypt);
+        EXPECT_EQ(Job.Reports, (std::vector<std::string>{
+                                   "The destination file was deleted while the job ran, so the "
+                                   "copy is lost."}));
+        EXPECT_EQ(Job.Finished, finishedBefore + 1);
+        EXPECT_FALSE(JobFilesOpen());
+    }
+}
+
+TEST_F(CipherJob, SourceThatShrinksIsReportedAndOneThatGrowsIsCopiedThrough) {
+    struct Case {
+        const char* what;
+        std::int64_t newSize;
+        std::vector<std::string> reports;
+        std::uintmax_t copied;
+    } cases[] = {
+        {"cut to 1500 after two blocks",
+         1500,
+         {"The source file ended after 2048 of its 8192 bytes; the destination keeps the 2048 "
+          "bytes written."},
+         2048},
+        {"cut to 5000",
+         5000,
+         {"The source file ended after 5000 of its 8192 bytes; the destination keeps the 5000 "
+          "bytes written."},
+         5000},
+        {"grown to 9000", 9000, {}, 9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Dir / "src", RandomBytes(8192));
+        Job.Reports.clear();
+        OpenSource(Dir / "src");
+        CreateDestination(Dir / "dst");
+        StartJob(Direction::Decrypt);
+        Job.RunTicks(Direction::Decrypt, 2);
+        fs::resize_file(Dir / "src", static_cast<std::uintmax_t>(c.newSize));
+        Job.RunTicks(Direction::Decrypt);
+        EXPECT_EQ(Job.Reports, c.reports);
+        EXPECT_FALSE(JobFilesOpen());
+        EXPECT_EQ(fs::file_size(Dir / "dst"), c.copied);
+    }
 }

@@ -3,9 +3,12 @@
 
 Starts its own Xvfb, starts the program on it, and works it as a person would:
 ticks both levels, types a password, enciphers a file and deciphers the result
-through the two file dialogs, opens a source it may not read, asks for help
-with F1, and exits with Ctrl+X. The bytes are checked against `dd conv=swab` followed by `tr`; the
-window must carry the application icon.
+through the two file dialogs, opens a source it may not read, gives a FIFO
+that a reader waits on as destination, presses Ctrl+D in the source dialog,
+asks for help with F1, and exits with Ctrl+X. The bytes are checked against
+`dd conv=swab` followed by `tr`; the window must carry the application icon.
+A second run under a file-size limit must end its job with an error box, keep
+what the limit allowed, and live on.
 
 Usage: e2e_xvfb.py PATH_TO_VARNHOLT
 Exits 77 (skipped) only when Xvfb, xdotool or xprop (x11-utils) is missing.
@@ -14,6 +17,7 @@ Exits 77 (skipped) only when Xvfb, xdotool or xprop (x11-utils) is missing.
 import ctypes
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -159,11 +163,11 @@ class Desktop:
 
 
 class Program:
-    def __init__(self, desktop, executable, workdir):
+    def __init__(self, desktop, executable, workdir, file_size_limit=None):
         self.desktop = desktop
         # A stand-in for the desktop's opener records what Help > Contents opens.
         bin_dir = os.path.join(workdir, "bin")
-        os.mkdir(bin_dir)
+        os.makedirs(bin_dir, exist_ok=True)
         self.opened_log = os.path.join(workdir, "opened.txt")
         opener = os.path.join(bin_dir, "xdg-open")
         with open(opener, "w") as f:
@@ -176,7 +180,16 @@ class Program:
             PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""),
         )
         self.log = open(os.path.join(workdir, "program.log"), "w+")
-        self.proc = start([executable], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+
+        def prepare():
+            die_with_test()
+            if file_size_limit is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+
+        self.proc = subprocess.Popen(
+            [executable], env=env, stdout=self.log, stderr=subprocess.STDOUT, preexec_fn=prepare
+        )
+        started.append(self.proc)
         self.main = poll(f'the window "{MAIN_TITLE}"', self.find_main)
         # Qt keeps a few helper windows of its own; dialogs are what comes new.
         self.baseline = self.desktop.visible(self.proc.pid)
@@ -221,6 +234,25 @@ class Program:
 
     def click_control(self, point):
         self.desktop.click(self.main, *self.client_point(*point))
+
+    def expect_error_box(self, what):
+        """An error box: answered with Return; then nothing else is up. (Its
+        text is not readable through xdotool; the window tests check it.)"""
+        box = self.wait_window(f'an error box titled "{APP_TITLE}" for {what}', APP_TITLE)
+        self.desktop.keys(box, "Return")
+        self.wait_gone("the error box", box)
+        time.sleep(0.5)
+        if self.others():
+            raise Failure(f"{what}: a window stayed open after the error box")
+
+    def expect_usable(self, what):
+        """The window takes the next command: Ctrl+E opens the source dialog."""
+        if self.proc.poll() is not None:
+            raise Failure(f"{what}: the program ended with status {self.proc.returncode}")
+        self.desktop.keys(self.main, "ctrl+e")
+        dialog = self.wait_window(f"the source dialog after {what}")
+        self.desktop.keys(dialog, "Escape")
+        self.wait_gone("the source dialog", dialog)
 
     def answer_file_dialog(self, what, path):
         """Types a full path into the dialog's file name field and accepts it."""
@@ -336,6 +368,87 @@ def check_unreadable_source(program, work):
         raise Failure("the failed command left something behind")
 
 
+def check_fifo_destination(program, work):
+    # A reader waits on the FIFO: the program must neither block on it nor
+    # die of SIGPIPE when the reader goes; it refuses it before writing.
+    source = os.path.join(work, "big.txt")
+    with open(source, "wb") as f:
+        f.write(bytes(range(256)) * 1200)
+    fifo = os.path.join(work, "f.txt")
+    os.mkfifo(fifo)
+    reader = start(["sh", "-c", f"head -c 10000 <'{fifo}' >/dev/null"])
+    program.desktop.keys(program.main, "ctrl+e")
+    program.answer_file_dialog("the source dialog", source)
+    dialog = program.wait_window("the destination dialog")
+    program.desktop.keys(dialog, "ctrl+a")
+    program.desktop.type_text(dialog, fifo)
+    program.desktop.keys(dialog, "Return")
+    # The dialog asks before replacing what exists: Yes.
+    prompt = poll("the replace prompt", lambda: program.others() - {dialog})
+    program.desktop.keys(next(iter(prompt)), "alt+y")
+    program.wait_gone("the destination dialog", dialog)
+    program.expect_error_box("a FIFO as destination")
+    if program.open_files({source, fifo}):
+        raise Failure("the refused command left a file open")
+    reader.terminate()
+    program.expect_usable("the refused FIFO")
+
+
+def check_ctrl_d_in_the_dialog(program, work):
+    # Ctrl+D is the Decrypt key; in a file dialog it must not offer to delete.
+    victim = os.path.join(work, "victim.txt")
+    with open(victim, "w") as f:
+        f.write("keep me")
+    program.desktop.keys(program.main, "ctrl+e")
+    dialog = program.wait_window("the source dialog")
+    program.desktop.keys(dialog, "ctrl+a")
+    program.desktop.type_text(dialog, victim)
+    time.sleep(0.5)  # the list selects the typed file
+    program.desktop.keys(dialog, "ctrl+d")
+    time.sleep(1.0)
+    # A question has a title of its own; the name completer's list, also new,
+    # carries the application's.
+    asked = [
+        w for w in program.others() - {dialog} if program.desktop.title(w) not in ("", APP_TITLE)
+    ]
+    for window in asked:
+        program.desktop.keys(window, "Escape")
+    # Escape closes the completer's list first, then the dialog.
+    for _ in range(3):
+        if dialog not in program.desktop.visible(program.proc.pid):
+            break
+        program.desktop.keys(dialog, "Escape")
+        time.sleep(0.3)
+    program.wait_gone("the source dialog", dialog)
+    if asked or not os.path.exists(victim):
+        titles = ", ".join(program.desktop.title(w) for w in asked)
+        raise Failure(f"Ctrl+D in the source dialog asked something ({titles}) or deleted the file")
+
+
+def check_file_size_limit(desktop, executable, work):
+    # A limit of 100,000 bytes and a 300,000-byte source: an error box ("Disk
+    # full.") and the program lives on, rather than dying of SIGXFSZ.
+    limited = os.path.join(work, "limited")
+    os.mkdir(limited)
+    source = os.path.join(limited, "source.txt")
+    dest = os.path.join(limited, "dest.txt")
+    with open(source, "wb") as f:
+        f.write(bytes(range(250)) * 1200)
+    program = Program(desktop, executable, limited, file_size_limit=100000)
+    program.desktop.keys(program.main, "ctrl+e")
+    program.answer_file_dialog("the source dialog", source)
+    program.answer_file_dialog("the destination dialog", dest)
+    program.expect_error_box("the file-size limit")
+    if read(source) != bytes(range(250)) * 1200:
+        raise Failure("the source was changed")
+    if os.path.getsize(dest) != 100000:
+        raise Failure(f"the destination holds {os.path.getsize(dest)} bytes, not the 100000 allowed")
+    if program.open_files({source, dest}):
+        raise Failure("the job left a file open")
+    program.expect_usable("Disk full")
+    check_exit(program)
+
+
 def check_help(program, executable):
     # The build tree keeps the help page beside the executable.
     expected = "file://" + os.path.join(os.path.dirname(executable), "varnholt.html")
@@ -381,10 +494,16 @@ def main():
             print("ok: Ctrl+E and Ctrl+D through the dialogs give dd|tr's bytes and back")
             check_unreadable_source(program, work)
             print("ok: an unreadable source gives an error box and no destination")
+            check_fifo_destination(program, work)
+            print("ok: a FIFO with a reader as destination is refused; the window goes on")
+            check_ctrl_d_in_the_dialog(program, work)
+            print("ok: Ctrl+D in the source dialog deletes nothing and asks nothing")
             check_help(program, executable)
             print("ok: F1 hands the help page beside the executable to xdg-open")
             check_exit(program)
             print("ok: Ctrl+X ends the program")
+            check_file_size_limit(desktop, executable, work)
+            print("ok: under a file-size limit the job ends with Disk full; the program lives on")
             return 0
         except Failure as failure:
             print(f"FAIL: {failure}")

@@ -487,7 +487,7 @@ void MainWindowTest::uncreatableDestinationIsReported_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("fifo without a reader") << "fifo"
-                                           << "I/O error 6.";
+                                           << "File access denied.";
     QTest::newRow("read-only file system") << "readonly"
                                            << "File access denied.";
 }

@@ -1,0 +1,252 @@
+// The two file dialogs, driven as a user drives them: they list folders
+// without reading the files in them, and offer no way to delete or rename.
+#include "CipherJob.h"
+#include "DialogScript.h"
+#include "Main.h"
+#include "Unit2.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFileSystemModel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), data.size());
+}
+
+// Closes a dialog that a failed step leaves up, so no test hangs on it.
+auto CancelIfStillUp(QWidget* w) {
+    return qScopeGuard([w] {
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+// The file list the dialog shows: its list or its detail view.
+QAbstractItemView* FileList(QFileDialog* dialog) {
+    for (const char* name : {"listView", "treeView"}) {
+        auto* view = dialog->findChild<QAbstractItemView*>(QLatin1String(name));
+        if (view && view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
+// Shows the dialog the folder with every file listed, as a user does by
+// going there and choosing "All Files"; returns once the names are listed.
+void ShowFolder(QFileDialog* dialog, const QString& folder, const QStringList& names) {
+    dialog->setDirectory(folder);
+    dialog->selectNameFilter(dialog->nameFilters().last());
+    QAbstractItemView* view = FileList(dialog);
+    QVERIFY(view);
+    auto listed = [view] {
+        QStringList found;
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            found << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        found.sort();
+        return found;
+    };
+    QTRY_COMPARE(listed(), names);
+}
+
+// Answers "No" to any message box that comes up, and notes its text.
+class BoxWatcher : public QObject {
+  public:
+    QStringList Seen;
+    BoxWatcher() {
+        connect(&Timer_, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                Seen << box->text();
+                box->done(QMessageBox::No);
+            }
+        });
+        Timer_.start(5);
+    }
+
+  private:
+    QTimer Timer_;
+};
+
+} // namespace
+
+class FileDialogTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void listingAFolderReadsNoneOfItsFiles();
+    void noKeyOrMenuDeletesOrRenamesAFile_data();
+    void noKeyOrMenuDeletesOrRenamesAFile();
+
+  private:
+    QTemporaryDir Dir_;
+    QString Path(const QString& name) const { return Dir_.filePath(name); }
+};
+
+void FileDialogTest::initTestCase() {
+    QVERIFY(Dir_.isValid());
+}
+
+void FileDialogTest::init() {
+    Form1 = new TForm1();
+    AboutBox = new TAboutBox();
+    Form1->show();
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void FileDialogTest::cleanup() {
+    while (QWidget* w = QApplication::activeModalWidget())
+        w->close();
+    delete AboutBox;
+    AboutBox = nullptr;
+    delete Form1;
+    QVERIFY(!varnholt::JobFilesOpen());
+}
+
+void FileDialogTest::listingAFolderReadsNoneOfItsFiles() {
+    // Typing a file by its contents means reading it, which blocks for good on
+    // a file like /proc/kmsg. A file without an extension whose first bytes
+    // say PDF is one that Qt's own dialog opens to type it.
+    const QString folder = Path("listed");
+    QDir().mkpath(folder);
+    WriteFile(folder + "/report", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    WriteFile(folder + "/notes.txt", "plain words\n");
+    WriteFile(folder + "/page", "<!DOCTYPE html><html></html>\n");
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(folder).constData(),
+                                IN_OPEN | IN_ACCESS) >= 0);
+
+    QStringList opened;
+    QString reportType;
+    auto look = [&](QWidget* w) {
+        auto cancel = CancelIfStillUp(w);
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY(dialog);
+        ShowFolder(dialog, folder, {"notes.txt", "page", "report"});
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        // The Type column is filled by the same look at each file as the icons.
+        QTRY_VERIFY(!model->type(model->index(folder + "/report")).isEmpty());
+        reportType = model->type(model->index(folder + "/report"));
+        QTest::qWait(100);
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0 && !(event->mask & IN_ISDIR))
+                    opened << QString::fromLocal8Bit(event->name);
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        QTest::keyClick(w, Qt::Key_Escape);
+    };
+    for (QFileDialog* dialog : {Form1->OpenDialog1, Form1->SaveDialog1}) {
+        opened.clear();
+        DialogScript script{look};
+        dialog->open();
+        QTRY_VERIFY(script.Done());
+        QVERIFY2(opened.isEmpty(),
+                 qPrintable(dialog->objectName() + " read: " + opened.join(", ")));
+        QVERIFY2(!reportType.contains("PDF"), qPrintable(reportType));
+        QTRY_VERIFY(!dialog->isVisible());
+    }
+}
+
+void FileDialogTest::noKeyOrMenuDeletesOrRenamesAFile_data() {
+    QTest::addColumn<bool>("saveDialog");
+    QTest::newRow("open dialog") << false;
+    QTest::newRow("save dialog") << true;
+}
+
+void FileDialogTest::noKeyOrMenuDeletesOrRenamesAFile() {
+    QFETCH(bool, saveDialog);
+    const QString folder = Path("keep");
+    QDir().mkpath(folder);
+    WriteFile(folder + "/victim.txt", "precious");
+    WriteFile(Path("source.txt"), "source");
+
+    BoxWatcher boxes;
+    QStringList menuEntries;
+    bool newFolderOffered = false;
+    bool editing = false;
+    auto tryToDelete = [&](QWidget* w) {
+        auto cancel = CancelIfStillUp(w);
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY(dialog);
+        ShowFolder(dialog, folder, {"victim.txt"});
+        dialog->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == dialog);
+        QAbstractItemView* view = FileList(dialog);
+        const QModelIndex victim = view->model()->index(0, 0, view->rootIndex());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(victim).center());
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(view->currentIndex(), victim);
+        // Delete, and Ctrl+D (part of the Delete sequence on Linux desktops).
+        QTest::keyClick(view, Qt::Key_Delete);
+        QTest::keyClick(view, Qt::Key_D, Qt::ControlModifier);
+        QTest::qWait(50);
+        // F2 renames in Qt's file list.
+        QTest::keyClick(view, Qt::Key_F2);
+        // An editor opened on the name would have taken the focus.
+        QWidget* focus = QApplication::focusWidget();
+        editing = focus && focus->parentWidget() == view->viewport();
+        if (editing)
+            QTest::keyClick(focus, Qt::Key_Escape);
+        // The right-click menu, read while it is up, then closed.
+        // Polled by a timer that ends with this step, so it never outlives it.
+        QTimer menuReader;
+        connect(&menuReader, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions()) {
+                    if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+                        menuEntries << action->text();
+                }
+                menu->close();
+            }
+        });
+        menuReader.start(20);
+        const QPoint at = view->visualRect(victim).center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at,
+                                    view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &menuEvent);
+        QVERIFY2(!menuEntries.isEmpty(), "no right-click menu came up");
+        auto* newFolder = dialog->findChild<QAction*>(QStringLiteral("qt_new_folder_action"));
+        newFolderOffered = newFolder && newFolder->isVisible() && newFolder->isEnabled();
+        QTest::keyClick(w, Qt::Key_Escape);
+    };
+    DialogScript script;
+    if (saveDialog)
+        script.Add(ChooseFile(Path("source.txt")));
+    script.Add(tryToDelete);
+    Form1->EncryptButtonClick();
+    QVERIFY(script.Done());
+
+    QVERIFY2(boxes.Seen.isEmpty(), qPrintable("asked: " + boxes.Seen.join(" | ")));
+    QVERIFY(!editing);
+    QVERIFY2(!menuEntries.contains("&Delete") && !menuEntries.contains("&Rename"),
+             qPrintable(menuEntries.join(", ")));
+    QCOMPARE(newFolderOffered, saveDialog);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"victim.txt"}));
+    QVERIFY(!varnholt::JobFilesOpen());
+}
+
+QTEST_MAIN(FileDialogTest)
+#include "FileDialogTest.moc"
