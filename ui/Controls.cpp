@@ -3,10 +3,19 @@
 #include <QApplication>
 #include <QPainter>
 
-TPanel::TPanel(QWidget* parent, TBevelCut outer, TBevelCut inner)
-    : QWidget(parent), BevelOuter_(outer), BevelInner_(inner) {
+TPanel::TPanel(QWidget* parent) : QWidget(parent) {
     // The panel paints its whole rectangle itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPanel::setBevelOuter(TBevelCut cut) {
+    BevelOuter_ = cut;
+    update();
+}
+
+void TPanel::setBevelInner(TBevelCut cut) {
+    BevelInner_ = cut;
+    update();
 }
 
 QColor TPanel::FaceColor() {
@@ -45,10 +54,8 @@ void TPanel::paintEvent(QPaintEvent*) {
     DrawBevel(painter, r, BevelInner_);
 }
 
-TSpeedButton::TSpeedButton(const QString& caption, QWidget* parent) : QToolButton(parent) {
-    setText(caption);
+TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(caption);
 }

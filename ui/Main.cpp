@@ -113,91 +113,19 @@ QString RunFileDialog(QFileDialog* dialog, const QString& initialDir, const QStr
     return files.isEmpty() ? QString() : files.first();
 }
 
-// Names a control, so tests and accessibility tools find it, and puts it at
-// its place in its parent.
-template <typename W> W* Placed(W* control, const char* name, QRect geometry) {
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(geometry);
-    return control;
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Varnholt v0.96b"));
+    setupUi(this);
     setFont(WindowFont());
-
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(146, 135);
-    setCentralWidget(client);
-
-    GroupBox1 = Placed(new QGroupBox(QStringLiteral("Encryption Type"), client), "GroupBox1",
-                       {0, 0, 145, 65});
-
-    BitFlipperCheckBox = Placed(new QCheckBox(QStringLiteral("Level 1 (Bit Flipper)"), GroupBox1),
-                                "BitFlipperCheckBox", {16, 24, 113, 17});
-
-    SubstitutionCheckBox =
-        Placed(new QCheckBox(QStringLiteral("Level 2 (Subsititution)"), GroupBox1),
-               "SubstitutionCheckBox", {16, 40, 123, 17});
     for (QCheckBox* box : {BitFlipperCheckBox, SubstitutionCheckBox})
         box->setStyle(CheckBoxStyle(this));
-
-    Label1 = new QLabel(QStringLiteral("Password:"), client);
-    Label1->setObjectName(QStringLiteral("Label1"));
     // A label sizes itself to its caption; 49 pixels was that size in the old
     // face and would cut the colon off in an Arial-metric one.
-    Label1->setGeometry(0, 72, std::max(49, Label1->sizeHint().width()), 13);
-
-    PasswordEdit = Placed(new QLineEdit(client), "PasswordEdit", {52, 72, 93, 21});
-    PasswordEdit->setEchoMode(QLineEdit::Password);
-    PasswordEdit->setEnabled(false);
-    PasswordEdit->setAccessibleName(QStringLiteral("Password"));
-    Label1->setBuddy(PasswordEdit);
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
     PasswordEdit->installEventFilter(this);
-
-    Panel1 = Placed(new TPanel(client, TBevelCut::Raised), "Panel1", {16, 96, 114, 24});
-    EncryptButton = Placed(new TSpeedButton(QStringLiteral("Encrypt"), Panel1), "EncryptButton",
-                           {2, 2, 55, 20});
-    DecryptButton = Placed(new TSpeedButton(QStringLiteral("Decrypt"), Panel1), "DecryptButton",
-                           {57, 2, 55, 20});
-
-    Gauge1 = Placed(new TGauge(client), "Gauge1", {0, 122, 146, 13});
-
-    setTabOrder(BitFlipperCheckBox, SubstitutionCheckBox);
-    setTabOrder(SubstitutionCheckBox, PasswordEdit);
-
-    auto* MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
-    File1->setObjectName(QStringLiteral("File1"));
-    Encrypt1 = File1->addAction(QStringLiteral("&Encrypt"));
-    Encrypt1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    Decrypt1 = File1->addAction(QStringLiteral("&Decrypt"));
-    Decrypt1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    N1 = File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("E&xit"));
-    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    Contents1 = Help1->addAction(QStringLiteral("&Contents"));
-    Contents1->setShortcut(QKeySequence(Qt::Key_F1));
-    HowtoUseHelp1 = Help1->addSeparator();
-    About1 = Help1->addAction(QStringLiteral("&About..."));
-    About1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    const std::pair<QAction*, const char*> actionNames[] = {
-        {Encrypt1, "Encrypt1"}, {Decrypt1, "Decrypt1"},   {N1, "N1"},
-        {Exit1, "Exit1"},       {Contents1, "Contents1"}, {HowtoUseHelp1, "HowtoUseHelp1"},
-        {About1, "About1"}};
-    for (const auto& [action, name] : actionNames) {
-        action->setObjectName(QLatin1String(name));
-        // The shortcuts work whichever control has the focus.
-        action->setShortcutContext(Qt::WindowShortcut);
-    }
 
     OpenDialog1 = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
     SaveDialog1 = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
