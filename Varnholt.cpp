@@ -1,7 +1,7 @@
 // Program entry: the application, its help file, the main window, the About
 // box (hidden), and the message loop until the main window closes.
+#include "Application.h"
 #include "Main.h"
-#include "Platform.h"
 #include "Unit2.h"
 
 #include <QApplication>

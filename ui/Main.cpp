@@ -1,9 +1,11 @@
 #include "Main.h"
 
+#include "Application.h"
 #include "CodePage.h"
 #include "Controls.h"
+#include "ErrorReport.h"
 #include "Gauge.h"
-#include "Platform.h"
+#include "Look.h"
 #include "Transforms.h"
 #include "Unit2.h"
 
@@ -21,9 +23,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProxyStyle>
-#include <QStyleFactory>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -53,31 +52,6 @@ template <typename F> void Guarded(F&& work) {
     } catch (...) {
         ShowException(QStringLiteral("Unexpected error"));
     }
-}
-
-// Check boxes with the classic 13-pixel box and a narrow gap before the
-// caption, so the captions fit the widths the window was laid out with.
-class TCheckBoxStyle : public QProxyStyle {
-  public:
-    using QProxyStyle::QProxyStyle;
-    int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                    const QWidget* widget) const override {
-        switch (metric) {
-        case PM_IndicatorWidth:
-        case PM_IndicatorHeight:
-            return 13;
-        case PM_CheckBoxLabelSpacing:
-            return 3;
-        default:
-            return QProxyStyle::pixelMetric(metric, option, widget);
-        }
-    }
-};
-
-QStyle* CheckBoxStyle(QObject* owner) {
-    auto* style = new TCheckBoxStyle(QStyleFactory::create(QApplication::style()->name()));
-    style->setParent(owner);
-    return style;
 }
 
 QString WithTrailingSeparator(const QString& folder) {
@@ -156,7 +130,7 @@ TForm1::TForm1(QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(212, 109);
 
-    varnholt::SetJobSurroundings({
+    Surroundings_.emplace(varnholt::JobSurroundings{
         .SetTimerEnabled =
             [this](Direction direction, bool enabled) {
                 QTimer* timer = direction == Direction::Encrypt ? EncryptTimer : DecryptTimer;
@@ -177,12 +151,10 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() {
-    // The job's surroundings point into this window; a later window (or none)
-    // must not be reached through them.
+    // No tick may reach a half-destroyed window; the surroundings' owner then
+    // abandons the job and removes the surroundings.
     EncryptTimer->stop();
     DecryptTimer->stop();
-    varnholt::SetJobSurroundings({});
-    varnholt::AbandonJob();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -298,10 +270,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // and whether or not a job runs.
     EncryptTimer->stop();
     DecryptTimer->stop();
-    // exit, not quit: quit goes through closing every other window first and
-    // was seen to leave the loop running with the About box up.
-    if (QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(0);
+    EndProgram();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <optional>
+
 class QFileDialog;
 class QTimer;
 
@@ -51,6 +53,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     QString SaveInitialDir_;
     QString OpenFileName_;
     QString SaveFileName_;
+    // Last member: its end abandons any job before the controls go.
+    std::optional<varnholt::JobSurroundingsOwner> Surroundings_;
 };
 
 // The program's main window.

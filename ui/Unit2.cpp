@@ -1,7 +1,7 @@
 #include "Unit2.h"
 
 #include "Controls.h"
-#include "Platform.h"
+#include "Look.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,9 +57,6 @@ TAboutBox::TAboutBox(QWidget* parent)
     for (QLabel* label : {ProductName, Copyright, Comments, Label1, Label2})
         GrowToFit(label);
     GrowToFit(Version, Grow::Left);
-    // The box only hides; it must never keep the program running once the
-    // main window has closed.
-    setAttribute(Qt::WA_QuitOnClose, false);
     connect(OKButton, &QToolButton::clicked, this, &TAboutBox::OKButtonClick);
 
     FormCreate();

@@ -282,7 +282,7 @@ TEST_F(CipherJob, ShortWriteAtTheFileSizeLimitIsReportedAsDiskFull) {
         const rlimit limit{1500, 1500};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 77;
-        JobRecorder job;
+        JobRecorder& job = Job;
         const int fds = OpenDescriptorCount();
         job.Run(Direction::Encrypt, Dir / "src", Dir / "dst");
         int result = 0;

@@ -1,11 +1,11 @@
 // The main window driven as a user drives it: clicks, keys and the real modal
 // dialogs, on the offscreen platform.
+#include "Application.h"
 #include "CipherJob.h"
 #include "Controls.h"
 #include "DialogScript.h"
 #include "Gauge.h"
 #include "Main.h"
-#include "Platform.h"
 #include "Unit2.h"
 
 #include <QAbstractItemView>

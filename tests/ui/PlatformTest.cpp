@@ -1,7 +1,9 @@
-// The platform layer under the windows: title, gauge, error report.
-#include "Platform.h"
+// What the windows stand on: the title, the gauge, the error report.
+#include "Application.h"
 #include "DialogScript.h"
+#include "ErrorReport.h"
 #include "Gauge.h"
+#include "Look.h"
 #include "Transforms.h"
 
 #include <QAccessible>
