@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    ApplicationHelpFile = QStringLiteral(VARNHOLT_DATA_DIR "/" VARNHOLT_HELP_NAME);
+    ApplicationHelpFile = LocateHelpFile();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/varnholt.png")));
 
     Form1 = new TForm1();

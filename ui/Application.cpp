@@ -1,8 +1,11 @@
 #include "Application.h"
 
+#include "Config.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <sys/prctl.h>
@@ -23,12 +26,20 @@ QString ApplicationTitle() {
     return ApplicationTitleFor(QCoreApplication::applicationFilePath());
 }
 
-QString HelpFileToOpen() {
-    const QString name = QFileInfo(ApplicationHelpFile).fileName();
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    if (QFileInfo(beside).isFile())
-        return beside;
-    return ApplicationHelpFile;
+QString LocateHelpFile() {
+    const QDir exeDir(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral(VARNHOLT_HELP_NAME);
+    const QString beside = exeDir.filePath(name);
+    // Relative to the executable, so an installed tree works from any prefix.
+    const QString installed =
+        QDir::cleanPath(exeDir.filePath(QStringLiteral(VARNHOLT_HELP_DIR_FROM_BIN "/") + name));
+    for (const QString& candidate : {beside, installed}) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    const QString inDataFolders = QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation, QStringLiteral(VARNHOLT_DATA_SUBDIR "/") + name);
+    return inDataFolders.isEmpty() ? installed : inDataFolders;
 }
 
 void RequestPreciseTimerWakeups() {

@@ -14,9 +14,11 @@ QString ApplicationTitleFor(const QString& executablePath);
 // The running program's title; message boxes carry it in their title bar.
 QString ApplicationTitle();
 
-// Where the Contents command finds the help file: beside the executable
-// first (the build tree), else the installed place.
-QString HelpFileToOpen();
+// Where the help file is, looked up once at start-up: beside the executable
+// (the build tree), under the prefix the executable is installed in, then in
+// the desktop's data folders. When it is nowhere, the installed place, so
+// the setting is always an absolute path.
+QString LocateHelpFile();
 
 // Asks the kernel to wake the calling (user-interface) thread as close to its
 // timers' deadlines as it can. The toolkit waits in whole milliseconds, so

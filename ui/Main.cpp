@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "CodePage.h"
+#include "Config.h"
 #include "Controls.h"
 #include "ErrorReport.h"
 #include "Gauge.h"
@@ -93,6 +94,7 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setupUi(this);
+    setWindowTitle(QStringLiteral("Varnholt v" VARNHOLT_RELEASE));
     setFont(WindowFont());
     for (QCheckBox* box : {BitFlipperCheckBox, SubstitutionCheckBox})
         box->setStyle(CheckBoxStyle(this));
@@ -242,7 +244,7 @@ void TForm1::Exit1Click() {
 void TForm1::Contents1Click() {
     Guarded([] {
         // The desktop's viewer opens it; whether it could is not examined.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFileToOpen()));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(ApplicationHelpFile));
     });
 }
 

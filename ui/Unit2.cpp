@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include "Config.h"
 #include "Controls.h"
 #include "Look.h"
 
@@ -47,11 +48,8 @@ void GrowToFit(QLabel* label, Grow grow = Grow::Right) {
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
-    // The pictures live in a static library, whose resources are not
-    // registered unless something refers to them.
-    Q_INIT_RESOURCE(About);
-
     setupUi(this);
+    Version->setText(QStringLiteral("Version " VARNHOLT_RELEASE));
     setFont(WindowFont());
     OKButton->setFont(ButtonFont());
     for (QLabel* label : {ProductName, Copyright, Comments, Label1, Label2})

@@ -2,6 +2,7 @@
 // dialogs, on the offscreen platform.
 #include "Application.h"
 #include "CipherJob.h"
+#include "Config.h"
 #include "Controls.h"
 #include "DialogScript.h"
 #include "Gauge.h"
@@ -119,7 +120,6 @@ class MainWindowTest : public QObject {
 
 void MainWindowTest::initTestCase() {
     QVERIFY(Dir_.isValid());
-    ApplicationHelpFile = QStringLiteral(VARNHOLT_DATA_DIR "/" VARNHOLT_HELP_NAME);
 }
 
 void MainWindowTest::init() {
@@ -665,29 +665,46 @@ void MainWindowTest::allFilesListsNamesWithoutADot() {
 }
 
 void MainWindowTest::contentsOpensTheHelpFile_data() {
-    QTest::addColumn<bool>("besideExecutable");
-    QTest::newRow("installed place") << false;
-    QTest::newRow("beside the executable") << true;
+    QTest::addColumn<QString>("place");
+    QTest::newRow("beside the executable") << "beside";
+    QTest::newRow("under the executable's prefix") << "prefix";
+    QTest::newRow("in the data folders") << "data";
+    QTest::newRow("nowhere: the installed place") << "nowhere";
 }
 
 void MainWindowTest::contentsOpensTheHelpFile() {
-    QFETCH(bool, besideExecutable);
-    const QString beside =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(VARNHOLT_HELP_NAME));
-    QFile::remove(beside);
-    if (besideExecutable)
-        WriteFile(beside, "<html></html>");
-    auto removeBeside = qScopeGuard([&] { QFile::remove(beside); });
+    QFETCH(QString, place);
+    const QDir exeDir(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral(VARNHOLT_HELP_NAME);
+    const QString beside = exeDir.filePath(name);
+    const QString underPrefix =
+        QDir::cleanPath(exeDir.filePath(QStringLiteral(VARNHOLT_HELP_DIR_FROM_BIN "/") + name));
+    const QString inData = Path(QStringLiteral("data/" VARNHOLT_DATA_SUBDIR "/") + name);
+    // Only this test's data folder is searched.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Path("nohome")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(Path("data")));
+    // Every place after the expected one holds a copy too: the order counts.
+    const QStringList places = {beside, underPrefix, inData};
+    const qsizetype first = place == "beside" ? 0 : place == "prefix" ? 1 : place == "data" ? 2 : 3;
+    auto removeAll = qScopeGuard([&] {
+        QFile::remove(beside);
+        QDir(QFileInfo(underPrefix).path()).removeRecursively();
+        QDir(Path("data")).removeRecursively();
+    });
+    for (qsizetype i = first; i < places.size(); ++i) {
+        QVERIFY(QDir().mkpath(QFileInfo(places[i]).path()));
+        WriteFile(places[i], "<html></html>");
+    }
 
+    ApplicationHelpFile = LocateHelpFile();
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "openUrl");
     auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
     PressKey(Form1, Qt::Key_F1, Qt::NoModifier);
-    const QString expected =
-        besideExecutable ? beside : QStringLiteral(VARNHOLT_DATA_DIR "/" VARNHOLT_HELP_NAME);
+    // Nowhere to be found, the setting still names the installed place.
+    const QString expected = first < places.size() ? places[first] : underPrefix;
     QCOMPARE(catcher.Urls, QList<QUrl>({QUrl::fromLocalFile(expected)}));
     QVERIFY(QDir::isAbsolutePath(ApplicationHelpFile));
-    QVERIFY(ApplicationHelpFile.endsWith("/" VARNHOLT_HELP_NAME));
 }
 
 void MainWindowTest::screenReadersFindTheControls() {
