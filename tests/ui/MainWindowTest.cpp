@@ -9,7 +9,6 @@
 #include "Main.h"
 #include "Unit2.h"
 
-#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
@@ -449,10 +448,7 @@ void MainWindowTest::sameFileIsRefused() {
     QTest::mouseClick(Form1->EncryptButton, Qt::LeftButton);
     QVERIFY(script.Done());
     QCOMPARE(script.Seen.last(), QStringLiteral("MessageBox"));
-    QCOMPARE(refusal.Text, QStringLiteral("Source and destination file must be different"));
-    QCOMPARE(refusal.Title, ApplicationTitle());
-    QCOMPARE(refusal.Icon, QMessageBox::NoIcon);
-    QCOMPARE(refusal.Buttons, 1);
+    QCOMPARE(refusal, RefusalBox("Source and destination file must be different"));
 
     QVERIFY(!JobRunning());
     QVERIFY(!varnholt::JobFilesOpen());
@@ -475,9 +471,7 @@ void MainWindowTest::unreadableSourceIsReported() {
     QTest::mouseClick(Form1->DecryptButton, Qt::LeftButton);
     QVERIFY(script.Done());
     QCOMPARE(script.Seen, QStringList({"OpenDialog1", "ErrorReport"}));
-    QCOMPARE(error.Title, ApplicationTitle());
-    QCOMPARE(error.Text, QStringLiteral("File access denied."));
-    QCOMPARE(error.Icon, QMessageBox::Critical);
+    QCOMPARE(error, ErrorBox("File access denied."));
     QVERIFY(!varnholt::JobFilesOpen());
     QCOMPARE(OpenDescriptors(), descriptors);
     QVERIFY(Form1->DecryptButton->isEnabled());
@@ -523,9 +517,7 @@ void MainWindowTest::uncreatableDestinationIsReported() {
     PressKey(Form1, Qt::Key_E);
     QVERIFY(script.Done());
     QCOMPARE(script.Seen.last(), QStringLiteral("ErrorReport"));
-    QCOMPARE(error.Title, ApplicationTitle());
-    QCOMPARE(error.Text, message);
-    QCOMPARE(error.Icon, QMessageBox::Critical);
+    QCOMPARE(error, ErrorBox(message));
     QVERIFY(!JobRunning());
     QVERIFY(!varnholt::JobFilesOpen());
     QCOMPARE(OpenDescriptors(), descriptors);
@@ -541,9 +533,7 @@ void MainWindowTest::failedJobIsReportedAndUnlocks() {
                         AnswerBox(QMessageBox::Yes), AnswerBox(QMessageBox::Ok, &error)};
     QTest::mouseClick(Form1->EncryptButton, Qt::LeftButton);
     QTRY_VERIFY(script.Done());
-    QCOMPARE(error.Title, ApplicationTitle());
-    QCOMPARE(error.Text, QStringLiteral("Disk full."));
-    QCOMPARE(error.Icon, QMessageBox::Critical);
+    QCOMPARE(error, ErrorBox("Disk full."));
     QVERIFY(!JobRunning());
     QVERIFY(!varnholt::JobFilesOpen());
     QVERIFY(Form1->EncryptButton->isEnabled());
@@ -589,7 +579,7 @@ void MainWindowTest::dialogsStartWhereTheyShould() {
             auto* d = qobject_cast<QFileDialog*>(w);
             QVERIFY(d);
             *seen = {d->directory().absolutePath(), d->selectedNameFilter(),
-                     d->findChild<QLineEdit*>("fileNameEdit")->text()};
+                     FileNameField(d)->text()};
             then(w);
         };
     };
@@ -614,9 +604,11 @@ void MainWindowTest::dialogsStartWhereTheyShould() {
     // First time: the executable's folder, text files, no name.
     QCOMPARE(open1.Dir, exeDir);
     QCOMPARE(save1.Dir, exeDir);
-    QCOMPARE(open1.Filter, QStringLiteral("Text Files (*.txt)"));
-    QCOMPARE(save1.Filter, QStringLiteral("Text Files (*.txt)"));
     QVERIFY(open1.Name.isEmpty());
+    // Every opening starts with text files, though the last one ended on
+    // another filter (ChooseFile lists all files).
+    for (const Seen* seen : {&open1, &save1, &open2, &save2})
+        QCOMPARE(seen->Filter, QStringLiteral("Text Files (*.txt)"));
     // Then each dialog offers its last file, in that file's folder.
     QCOMPARE(open2.Dir, QDir(Path("in")).absolutePath());
     QCOMPARE(open2.Name, QStringLiteral("first.txt"));
@@ -643,19 +635,10 @@ void MainWindowTest::allFilesListsNamesWithoutADot() {
         QVERIFY(d);
         QCOMPARE(d->nameFilters().size(), expected.size());
         d->setDirectory(Path("list"));
-        auto* view = d->findChild<QAbstractItemView*>("listView");
-        QVERIFY(view);
-        auto listed = [view] {
-            QStringList names;
-            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-                names << view->model()->index(row, 0, view->rootIndex()).data().toString();
-            names.sort();
-            return names;
-        };
         for (const auto& [filter, names] : expected) {
             d->selectNameFilter(filter);
             QCOMPARE(d->selectedNameFilter(), filter);
-            QTRY_COMPARE(listed(), names);
+            QTRY_COMPARE(ListedNames(d), names);
         }
         QTest::keyClick(w, Qt::Key_Escape);
     };

@@ -130,10 +130,7 @@ void PlatformTest::errorReportShowsAnErrorBoxEndingWithAFullStop() {
     DialogScript script{AnswerBox(QMessageBox::Ok, &seen)};
     ShowException(message);
     QVERIFY(script.Done());
-    QCOMPARE(seen.Title, ApplicationTitle());
-    QCOMPARE(seen.Text, shown);
-    QCOMPARE(seen.Icon, QMessageBox::Critical);
-    QCOMPARE(seen.Buttons, 1);
+    QCOMPARE(seen, ErrorBox(shown));
 }
 
 void PlatformTest::refusalIsAPlainBoxWithOneOkButton() {
@@ -141,10 +138,7 @@ void PlatformTest::refusalIsAPlainBoxWithOneOkButton() {
     DialogScript script{AnswerBox(QMessageBox::Ok, &seen)};
     ShowMessage(QStringLiteral("Source and destination file must be different"));
     QVERIFY(script.Done());
-    QCOMPARE(seen.Title, ApplicationTitle());
-    QCOMPARE(seen.Text, QStringLiteral("Source and destination file must be different"));
-    QCOMPARE(seen.Icon, QMessageBox::NoIcon);
-    QCOMPARE(seen.Buttons, 1);
+    QCOMPARE(seen, RefusalBox("Source and destination file must be different"));
 }
 
 QTEST_MAIN(PlatformTest)
