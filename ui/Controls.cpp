@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <qdrawutil.h>
 
 TPanel::TPanel(QWidget* parent) : QWidget(parent) {
     // The panel paints its whole rectangle itself.
@@ -24,20 +25,11 @@ QColor TPanel::FaceColor() {
 
 namespace {
 
+// One one-pixel bevel: Qt's shade panel draws exactly the classic one, light
+// top and left, shadow bottom and right (swapped when lowered).
 void DrawBevel(QPainter& painter, QRect r, TBevelCut cut) {
-    if (cut == TBevelCut::None)
-        return;
-    const QPalette pal = QApplication::palette();
-    const QColor light = pal.color(QPalette::Light);
-    const QColor shadow = pal.color(QPalette::Dark);
-    const QColor topLeft = cut == TBevelCut::Raised ? light : shadow;
-    const QColor bottomRight = cut == TBevelCut::Raised ? shadow : light;
-    painter.setPen(topLeft);
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(bottomRight);
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
+    if (cut != TBevelCut::None)
+        qDrawShadePanel(&painter, r, QApplication::palette(), cut == TBevelCut::Lowered, 1);
 }
 
 } // namespace
