@@ -93,6 +93,9 @@ QString RunFileDialog(QFileDialog* dialog, const QString& initialDir, const QStr
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    // The controls and the menu come from Main.ui. What follows is what a form
+    // cannot hold: the release in the caption, a font in pixels with its
+    // fallbacks, the check boxes' style, timers, dialogs and connections.
     setupUi(this);
     setWindowTitle(QStringLiteral("Varnholt v" VARNHOLT_RELEASE));
     setFont(WindowFont());

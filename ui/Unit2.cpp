@@ -48,6 +48,8 @@ void GrowToFit(QLabel* label, Grow grow = Grow::Right) {
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+    // The panels, pictures and captions come from Unit2.ui; the release, the
+    // fonts in pixels and the labels' growth need the code.
     setupUi(this);
     Version->setText(QStringLiteral("Version " VARNHOLT_RELEASE));
     setFont(WindowFont());
