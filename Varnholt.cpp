@@ -1,7 +1,7 @@
 // Program entry: the application, its help file, the main window, the About
 // box (hidden), and the message loop until the main window closes.
+#include "Application.h"
 #include "Main.h"
-#include "Platform.h"
 #include "ProcessDefences.h"
 #include "Unit2.h"
 
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     // Before anything else: no write anywhere may end the process by a signal.
     varnholt::InstallProcessDefences();
     QApplication app(argc, argv);
-    ApplicationHelpFile = QStringLiteral(VARNHOLT_DATA_DIR "/" VARNHOLT_HELP_NAME);
+    ApplicationHelpFile = LocateHelpFile();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/varnholt.png")));
 
     Form1 = new TForm1();

@@ -73,9 +73,10 @@ struct WarmFiles {
 void BM_JobTick(benchmark::State& state) {
     WarmFiles files;
     bool running = false;
-    SetJobSurroundings({[&](Direction, bool on) { running = on; }, [] { return true; },
-                        [] { return true; }, [](int percent) { benchmark::DoNotOptimize(percent); },
-                        [] {}, [](const EInOutError&) { std::abort(); }});
+    const JobSurroundingsOwner owner({[&](Direction, bool on) { running = on; },
+                                      [] { return true; }, [] { return true; },
+                                      [](int percent) { benchmark::DoNotOptimize(percent); }, [] {},
+                                      [](const EInOutError&) { std::abort(); }});
     PasswordSum = 846;
     auto start = [&] {
         OpenSource(files.Source);
@@ -88,8 +89,6 @@ void BM_JobTick(benchmark::State& state) {
         if (!running)
             start(); // once per 8 MiB: the cost is spread thin
     }
-    AbandonJob();
-    SetJobSurroundings({});
     state.SetBytesProcessed(state.iterations() * BlockSize);
 }
 BENCHMARK(BM_JobTick);

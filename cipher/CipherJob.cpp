@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ std::int64_t BytesWritten = 0;
 namespace {
 
 JobSurroundings Surroundings;
+bool SurroundingsOwned = false;
 
 // Bytes this job has written: the destination's size, since the destination
 // starts empty and is written front to back. Counted rather than asked of the
@@ -38,8 +40,18 @@ void CloseQuietly(BinaryFile& file) {
 
 } // namespace
 
-void SetJobSurroundings(JobSurroundings surroundings) {
+JobSurroundingsOwner::JobSurroundingsOwner(JobSurroundings surroundings) {
+    if (SurroundingsOwned)
+        throw std::logic_error("the job's surroundings already have an owner");
+    SurroundingsOwned = true;
     Surroundings = std::move(surroundings);
+}
+
+JobSurroundingsOwner::~JobSurroundingsOwner() {
+    // The surroundings point into the owner; no later job may reach them.
+    AbandonJob();
+    Surroundings = {};
+    SurroundingsOwned = false;
 }
 
 void OpenSource(const std::string& path) {

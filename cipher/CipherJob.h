@@ -30,8 +30,17 @@ struct JobSurroundings {
     std::function<void(const EInOutError&)> Report;
 };
 
-// Installs the surroundings for every later job.
-void SetJobSurroundings(JobSurroundings surroundings);
+// The one owner of the job's surroundings, for as long as it lives (a window,
+// a test fixture). Its end abandons any job and removes the surroundings. Only
+// one owner lives at a time: a second one would take over the first one's job,
+// so creating it raises std::logic_error instead.
+class JobSurroundingsOwner {
+  public:
+    explicit JobSurroundingsOwner(JobSurroundings surroundings);
+    ~JobSurroundingsOwner();
+    JobSurroundingsOwner(const JobSurroundingsOwner&) = delete;
+    JobSurroundingsOwner& operator=(const JobSurroundingsOwner&) = delete;
+};
 
 // The job's variables: one set for the whole program.
 extern BinaryFile SourceFile;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch DESTDIR and checks what a desktop needs:
 # the executable named by the menu entry, the icon it names in the hicolor
-# theme, the help file at the path compiled into the program, and entry and
+# theme, the help file where the installed program looks for it, and entry and
 # metainfo accepted by the desktop's validators.
 # Usage: check-install.sh BUILD_DIR BINDIR DATADIR HELP_DIR HELP_NAME APP_ID
 set -euo pipefail

@@ -2,11 +2,21 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <qdrawutil.h>
 
-TPanel::TPanel(QWidget* parent, TBevelCut outer, TBevelCut inner)
-    : QWidget(parent), BevelOuter_(outer), BevelInner_(inner) {
+TPanel::TPanel(QWidget* parent) : QWidget(parent) {
     // The panel paints its whole rectangle itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPanel::setBevelOuter(TBevelCut cut) {
+    BevelOuter_ = cut;
+    update();
+}
+
+void TPanel::setBevelInner(TBevelCut cut) {
+    BevelInner_ = cut;
+    update();
 }
 
 QColor TPanel::FaceColor() {
@@ -15,20 +25,11 @@ QColor TPanel::FaceColor() {
 
 namespace {
 
+// One one-pixel bevel: Qt's shade panel draws exactly the classic one, light
+// top and left, shadow bottom and right (swapped when lowered).
 void DrawBevel(QPainter& painter, QRect r, TBevelCut cut) {
-    if (cut == TBevelCut::None)
-        return;
-    const QPalette pal = QApplication::palette();
-    const QColor light = pal.color(QPalette::Light);
-    const QColor shadow = pal.color(QPalette::Dark);
-    const QColor topLeft = cut == TBevelCut::Raised ? light : shadow;
-    const QColor bottomRight = cut == TBevelCut::Raised ? shadow : light;
-    painter.setPen(topLeft);
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(bottomRight);
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
+    if (cut != TBevelCut::None)
+        qDrawShadePanel(&painter, r, QApplication::palette(), cut == TBevelCut::Lowered, 1);
 }
 
 } // namespace
@@ -45,10 +46,8 @@ void TPanel::paintEvent(QPaintEvent*) {
     DrawBevel(painter, r, BevelInner_);
 }
 
-TSpeedButton::TSpeedButton(const QString& caption, QWidget* parent) : QToolButton(parent) {
-    setText(caption);
+TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(caption);
 }

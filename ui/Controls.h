@@ -11,12 +11,16 @@ enum class TBevelCut { None, Lowered, Raised };
 // the system's button-face colour whatever colour its parent shows.
 class TPanel : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(TBevelCut bevelOuter READ BevelOuter WRITE setBevelOuter)
+    Q_PROPERTY(TBevelCut bevelInner READ BevelInner WRITE setBevelInner)
   public:
-    explicit TPanel(QWidget* parent = nullptr, TBevelCut outer = TBevelCut::Raised,
-                    TBevelCut inner = TBevelCut::None);
+    explicit TPanel(QWidget* parent = nullptr);
 
     TBevelCut BevelOuter() const { return BevelOuter_; }
     TBevelCut BevelInner() const { return BevelInner_; }
+    // Named as uic calls them for the forms' bevel settings.
+    void setBevelOuter(TBevelCut cut);
+    void setBevelInner(TBevelCut cut);
     // The colour the panel fills itself with.
     static QColor FaceColor();
 
@@ -24,8 +28,8 @@ class TPanel : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    TBevelCut BevelOuter_;
-    TBevelCut BevelInner_;
+    TBevelCut BevelOuter_ = TBevelCut::Raised;
+    TBevelCut BevelInner_ = TBevelCut::None;
 };
 
 // A flat push button: no frame until the pointer is over it, never focused.
@@ -33,5 +37,5 @@ class TPanel : public QWidget {
 class TSpeedButton : public QToolButton {
     Q_OBJECT
   public:
-    explicit TSpeedButton(const QString& caption, QWidget* parent = nullptr);
+    explicit TSpeedButton(QWidget* parent = nullptr);
 };

@@ -1,10 +1,13 @@
 #include "Main.h"
 
+#include "Application.h"
 #include "CodePage.h"
+#include "Config.h"
 #include "Controls.h"
+#include "ErrorReport.h"
 #include "FileDialogs.h"
 #include "Gauge.h"
-#include "Platform.h"
+#include "Look.h"
 #include "Transforms.h"
 #include "Unit2.h"
 
@@ -22,9 +25,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProxyStyle>
-#include <QStyleFactory>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -49,41 +49,8 @@ template <typename F> void Guarded(F&& work) {
     }
 }
 
-// Check boxes with the classic 13-pixel box and a narrow gap before the
-// caption, so the captions fit the widths the window was laid out with.
-class TCheckBoxStyle : public QProxyStyle {
-  public:
-    using QProxyStyle::QProxyStyle;
-    int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                    const QWidget* widget) const override {
-        switch (metric) {
-        case PM_IndicatorWidth:
-        case PM_IndicatorHeight:
-            return 13;
-        case PM_CheckBoxLabelSpacing:
-            return 3;
-        default:
-            return QProxyStyle::pixelMetric(metric, option, widget);
-        }
-    }
-};
-
-QStyle* CheckBoxStyle(QObject* owner) {
-    auto* style = new TCheckBoxStyle(QStyleFactory::create(QApplication::style()->name()));
-    style->setParent(owner);
-    return style;
-}
-
 QString WithTrailingSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-// Names a control, so tests and accessibility tools find it, and puts it at
-// its place in its parent.
-template <typename W> W* Placed(W* control, const char* name, QRect geometry) {
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(geometry);
-    return control;
 }
 
 } // namespace
@@ -91,78 +58,18 @@ template <typename W> W* Placed(W* control, const char* name, QRect geometry) {
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Varnholt v0.96b"));
+    // The controls and the menu come from Main.ui. What follows is what a form
+    // cannot hold: the release in the caption, a font in pixels with its
+    // fallbacks, the check boxes' style, timers, dialogs and connections.
+    setupUi(this);
+    setWindowTitle(QStringLiteral("Varnholt v" VARNHOLT_RELEASE));
     setFont(WindowFont());
-
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(146, 135);
-    setCentralWidget(client);
-
-    GroupBox1 = Placed(new QGroupBox(QStringLiteral("Encryption Type"), client), "GroupBox1",
-                       {0, 0, 145, 65});
-
-    BitFlipperCheckBox = Placed(new QCheckBox(QStringLiteral("Level 1 (Bit Flipper)"), GroupBox1),
-                                "BitFlipperCheckBox", {16, 24, 113, 17});
-
-    SubstitutionCheckBox =
-        Placed(new QCheckBox(QStringLiteral("Level 2 (Subsititution)"), GroupBox1),
-               "SubstitutionCheckBox", {16, 40, 123, 17});
     for (QCheckBox* box : {BitFlipperCheckBox, SubstitutionCheckBox})
         box->setStyle(CheckBoxStyle(this));
-
-    Label1 = new QLabel(QStringLiteral("Password:"), client);
-    Label1->setObjectName(QStringLiteral("Label1"));
     // A label sizes itself to its caption; 49 pixels was that size in the old
     // face and would cut the colon off in an Arial-metric one.
-    Label1->setGeometry(0, 72, std::max(49, Label1->sizeHint().width()), 13);
-
-    PasswordEdit = Placed(new QLineEdit(client), "PasswordEdit", {52, 72, 93, 21});
-    PasswordEdit->setEchoMode(QLineEdit::Password);
-    PasswordEdit->setEnabled(false);
-    PasswordEdit->setAccessibleName(QStringLiteral("Password"));
-    Label1->setBuddy(PasswordEdit);
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
     PasswordEdit->installEventFilter(this);
-
-    Panel1 = Placed(new TPanel(client, TBevelCut::Raised), "Panel1", {16, 96, 114, 24});
-    EncryptButton = Placed(new TSpeedButton(QStringLiteral("Encrypt"), Panel1), "EncryptButton",
-                           {2, 2, 55, 20});
-    DecryptButton = Placed(new TSpeedButton(QStringLiteral("Decrypt"), Panel1), "DecryptButton",
-                           {57, 2, 55, 20});
-
-    Gauge1 = Placed(new TGauge(client), "Gauge1", {0, 122, 146, 13});
-
-    setTabOrder(BitFlipperCheckBox, SubstitutionCheckBox);
-    setTabOrder(SubstitutionCheckBox, PasswordEdit);
-
-    auto* MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
-    File1->setObjectName(QStringLiteral("File1"));
-    Encrypt1 = File1->addAction(QStringLiteral("&Encrypt"));
-    Encrypt1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    Decrypt1 = File1->addAction(QStringLiteral("&Decrypt"));
-    Decrypt1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    N1 = File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("E&xit"));
-    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    Contents1 = Help1->addAction(QStringLiteral("&Contents"));
-    Contents1->setShortcut(QKeySequence(Qt::Key_F1));
-    HowtoUseHelp1 = Help1->addSeparator();
-    About1 = Help1->addAction(QStringLiteral("&About..."));
-    About1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    const std::pair<QAction*, const char*> actionNames[] = {
-        {Encrypt1, "Encrypt1"}, {Decrypt1, "Decrypt1"},   {N1, "N1"},
-        {Exit1, "Exit1"},       {Contents1, "Contents1"}, {HowtoUseHelp1, "HowtoUseHelp1"},
-        {About1, "About1"}};
-    for (const auto& [action, name] : actionNames) {
-        action->setObjectName(QLatin1String(name));
-        // The shortcuts work whichever control has the focus.
-        action->setShortcutContext(Qt::WindowShortcut);
-    }
 
     OpenDialog1 = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
     SaveDialog1 = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
@@ -193,7 +100,7 @@ TForm1::TForm1(QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(212, 109);
 
-    varnholt::SetJobSurroundings({
+    Surroundings_.emplace(varnholt::JobSurroundings{
         .SetTimerEnabled =
             [this](Direction direction, bool enabled) {
                 QTimer* timer = direction == Direction::Encrypt ? EncryptTimer : DecryptTimer;
@@ -214,12 +121,10 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() {
-    // The job's surroundings point into this window; a later window (or none)
-    // must not be reached through them.
+    // No tick may reach a half-destroyed window; the surroundings' owner then
+    // abandons the job and removes the surroundings.
     EncryptTimer->stop();
     DecryptTimer->stop();
-    varnholt::SetJobSurroundings({});
-    varnholt::AbandonJob();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -316,7 +221,7 @@ void TForm1::Exit1Click() {
 void TForm1::Contents1Click() {
     Guarded([] {
         // The desktop's viewer opens it; whether it could is not examined.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFileToOpen()));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(ApplicationHelpFile));
     });
 }
 
@@ -344,10 +249,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // and whether or not a job runs.
     EncryptTimer->stop();
     DecryptTimer->stop();
-    // exit, not quit: quit goes through closing every other window first and
-    // was seen to leave the loop running with the About box up.
-    if (QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(0);
+    EndProgram();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -1,49 +1,26 @@
 // The main window: the levels, the password, the two commands, the gauge, the
-// menu, the two file dialogs and the two job timers.
+// menu, the two file dialogs and the two job timers. The controls and the menu
+// come from Main.ui; this class adds what a form cannot hold and the handlers.
 #pragma once
 
 #include "CipherJob.h"
+#include "ui_Main.h"
 
 #include <QMainWindow>
 #include <QString>
 
-class QAction;
-class QCheckBox;
-class QFileDialog;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QTimer;
-class TGauge;
-class TPanel;
-class TSpeedButton;
+#include <optional>
 
-class TForm1 : public QMainWindow {
+class QFileDialog;
+class QTimer;
+
+// The form's controls are public members inherited from Ui::TForm1
+// (Form1->EncryptButton), named as in Main.ui.
+class TForm1 : public QMainWindow, public Ui::TForm1 {
     Q_OBJECT
   public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
-
-    QGroupBox* GroupBox1;
-    QCheckBox* BitFlipperCheckBox;
-    QCheckBox* SubstitutionCheckBox;
-    QLabel* Label1;
-    QLineEdit* PasswordEdit;
-    TPanel* Panel1;
-    TSpeedButton* EncryptButton;
-    TSpeedButton* DecryptButton;
-    TGauge* Gauge1;
-
-    QMenu* File1;
-    QAction* Encrypt1;
-    QAction* Decrypt1;
-    QAction* N1;
-    QAction* Exit1;
-    QMenu* Help1;
-    QAction* Contents1;
-    QAction* HowtoUseHelp1;
-    QAction* About1;
 
     QFileDialog* OpenDialog1;
     QFileDialog* SaveDialog1;
@@ -76,6 +53,8 @@ class TForm1 : public QMainWindow {
     QString SaveInitialDir_;
     QString OpenFileName_;
     QString SaveFileName_;
+    // Last member: its end abandons any job before the controls go.
+    std::optional<varnholt::JobSurroundingsOwner> Surroundings_;
 };
 
 // The program's main window.

@@ -1,11 +1,11 @@
 #include "Unit2.h"
 
+#include "Config.h"
 #include "Controls.h"
-#include "Platform.h"
+#include "Look.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QPixmap>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -26,40 +26,21 @@ QFont ButtonFont() {
     return font;
 }
 
-// TPanel paints the application's button face, not its parent's colour, so
-// the panels keep it while the box's background cycles.
-TPanel* MakePanel(QWidget* parent, QRect geometry, TBevelCut outer, TBevelCut inner) {
-    auto* panel = new TPanel(parent, outer, inner);
-    panel->setGeometry(geometry);
-    return panel;
-}
-
 // The captions were laid out for a narrower face than Linux has; a label too
 // short for its text grows to fit it, like a self-sizing label. A label on the
 // right of its panel grows leftwards, keeping its right edge.
 enum class Grow { Right, Left };
 
-QLabel* MakeLabel(QWidget* parent, QRect geometry, const QString& caption,
-                  Grow grow = Grow::Right) {
-    auto* label = new QLabel(caption, parent);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    const int need = label->fontMetrics().horizontalAdvance(caption);
-    if (need > geometry.width()) {
-        if (grow == Grow::Left)
-            geometry.setLeft(geometry.right() + 1 - need);
-        else
-            geometry.setWidth(need);
-    }
+void GrowToFit(QLabel* label, Grow grow = Grow::Right) {
+    QRect geometry = label->geometry();
+    const int need = label->fontMetrics().horizontalAdvance(label->text());
+    if (need <= geometry.width())
+        return;
+    if (grow == Grow::Left)
+        geometry.setLeft(geometry.right() + 1 - need);
+    else
+        geometry.setWidth(need);
     label->setGeometry(geometry);
-    return label;
-}
-
-QLabel* MakeImage(QWidget* parent, QRect geometry, const QString& resource) {
-    auto* image = new QLabel(parent);
-    image->setGeometry(geometry);
-    image->setScaledContents(true);
-    image->setPixmap(QPixmap(resource));
-    return image;
 }
 
 } // namespace
@@ -67,42 +48,15 @@ QLabel* MakeImage(QWidget* parent, QRect geometry, const QString& resource) {
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
-    // The pictures live in a static library, whose resources are not
-    // registered unless something refers to them.
-    Q_INIT_RESOURCE(About);
-
-    setWindowTitle(QStringLiteral("About"));
-    setFixedSize(332, 156);
+    // The panels, pictures and captions come from Unit2.ui; the release, the
+    // fonts in pixels and the labels' growth need the code.
+    setupUi(this);
+    Version->setText(QStringLiteral("Version " VARNHOLT_RELEASE));
     setFont(WindowFont());
-    // The box only hides; it must never keep the program running once the
-    // main window has closed.
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setAutoFillBackground(true);
-
-    const auto raised = TBevelCut::Raised;
-    const auto lowered = TBevelCut::Lowered;
-
-    Panel1 = MakePanel(this, {5, 5, 204, 104}, lowered, raised);
-    ProgramIcon = MakeImage(Panel1, {2, 2, 200, 100}, QStringLiteral(":/about/logo.png"));
-
-    Panel2 = MakePanel(this, {210, 5, 117, 65}, lowered, raised);
-    ProductName = MakeLabel(Panel2, {2, 2, 37, 13}, QStringLiteral("Varnholt"));
-    Version = MakeLabel(Panel2, {50, 2, 65, 13}, QStringLiteral("Version 0.96b"), Grow::Left);
-    Copyright = MakeLabel(Panel2, {2, 16, 112, 13}, QStringLiteral("\u00a9 Mar 1999, freeware"));
-    Comments = MakeLabel(Panel2, {18, 44, 72, 13}, QStringLiteral("Varnholt Team"));
-    Comments->setWordWrap(true);
-
-    Panel3 = MakePanel(this, {5, 110, 204, 41}, lowered, raised);
-    Image1 = MakeImage(Panel3, {2, 2, 200, 37}, QStringLiteral(":/about/banner.png"));
-
-    Panel4 = MakePanel(this, {210, 72, 117, 37}, lowered, raised);
-    Label1 = MakeLabel(Panel4, {2, 2, 107, 13}, QStringLiteral("varnholt.example.org"));
-    Label2 = MakeLabel(Panel4, {2, 16, 109, 13}, QStringLiteral("varnholt@example.org"));
-
-    Panel5 = MakePanel(this, {232, 120, 75, 25}, raised, TBevelCut::None);
-    OKButton = new TSpeedButton(QStringLiteral("OK"), Panel5);
-    OKButton->setGeometry(2, 2, 71, 21);
     OKButton->setFont(ButtonFont());
+    for (QLabel* label : {ProductName, Copyright, Comments, Label1, Label2})
+        GrowToFit(label);
+    GrowToFit(Version, Grow::Left);
     connect(OKButton, &QToolButton::clicked, this, &TAboutBox::OKButtonClick);
 
     FormCreate();
@@ -110,6 +64,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     // Runs from creation to the end of the program, shown or hidden, so the
     // box first appears wherever the cycle has got to.
     AboutColorFadeTimer = new QTimer(this);
+    AboutColorFadeTimer->setObjectName(QStringLiteral("AboutColorFadeTimer"));
     AboutColorFadeTimer->setInterval(50);
     connect(AboutColorFadeTimer, &QTimer::timeout, this, &TAboutBox::AboutColorFadeTimerTimer);
     AboutColorFadeTimer->start();

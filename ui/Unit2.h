@@ -3,12 +3,11 @@
 // long as the program runs, whether the box is shown or not.
 #pragma once
 
+#include "ui_Unit2.h"
+
 #include <QDialog>
 
-class QLabel;
 class QTimer;
-class TPanel;
-class TSpeedButton;
 
 // The fade's current colour, one set for the program. Each changes only in
 // steps of 8 and stays within 0..248.
@@ -16,25 +15,13 @@ extern int FadeRed;
 extern int FadeGreen;
 extern int FadeBlue;
 
-class TAboutBox : public QDialog {
+// The box's controls come from Unit2.ui, as public members inherited from
+// Ui::TAboutBox (AboutBox->OKButton).
+class TAboutBox : public QDialog, public Ui::TAboutBox {
     Q_OBJECT
   public:
     explicit TAboutBox(QWidget* parent = nullptr);
 
-    TPanel* Panel1;
-    QLabel* ProgramIcon;
-    TPanel* Panel2;
-    QLabel* ProductName;
-    QLabel* Version;
-    QLabel* Copyright;
-    QLabel* Comments;
-    TPanel* Panel3;
-    QLabel* Image1;
-    TPanel* Panel4;
-    QLabel* Label1;
-    QLabel* Label2;
-    TPanel* Panel5;
-    TSpeedButton* OKButton;
     QTimer* AboutColorFadeTimer;
 
     // Resets the fade to black.

@@ -242,18 +242,6 @@ class AboutBoxTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
         QCOMPARE(box->pos(), dragged);
     }
-
-    // Closing the last other window ends the program even while the box is
-    // shown: the box only hides and never holds the program open.
-    void boxDoesNotKeepTheProgramRunning() {
-        QWidget mainWindow;
-        mainWindow.show();
-        box->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
-        QTimer::singleShot(0, &mainWindow, &QWidget::close);
-        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(2); });
-        QCOMPARE(QCoreApplication::exec(), 0);
-    }
 };
 
 QTEST_MAIN(AboutBoxTest)

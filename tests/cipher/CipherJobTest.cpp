@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -163,21 +164,31 @@ TEST_F(CipherJob, EnciphersLikeSwabThenTr) {
 }
 
 TEST_F(CipherJob, ReadOnlySourceIsEncipheredAndNeverChanged) {
+    // A read-only file system refuses root too (mode bits would not), so the
+    // job only succeeds if the source is opened for reading alone.
+    const fs::path mountPoint = Dir / "ro-fs";
+    fs::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount a file system here";
+    struct Unmount {
+        const fs::path& At;
+        ~Unmount() { ::umount(At.c_str()); }
+    } unmount{mountPoint};
     const Bytes plain = RandomBytes(4000);
-    WriteFile(Dir / "ro", plain);
-    fs::permissions(Dir / "ro", fs::perms::owner_read | fs::perms::group_read);
+    WriteFile(mountPoint / "ro", plain);
+    ASSERT_EQ(::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     struct stat before {};
-    ASSERT_EQ(::stat((Dir / "ro").c_str(), &before), 0);
+    ASSERT_EQ(::stat((mountPoint / "ro").c_str(), &before), 0);
     Job.Level1 = Job.Level2 = true;
     SetPassword("x");
-    Job.Run(Direction::Encrypt, Dir / "ro", Dir / "out");
+    Job.Run(Direction::Encrypt, mountPoint / "ro", Dir / "out");
     EXPECT_TRUE(Job.Reports.empty());
     EXPECT_EQ(fs::file_size(Dir / "out"), plain.size());
     struct stat after {};
-    ASSERT_EQ(::stat((Dir / "ro").c_str(), &after), 0);
+    ASSERT_EQ(::stat((mountPoint / "ro").c_str(), &after), 0);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(ReadFile(Dir / "ro"), plain);
+    EXPECT_EQ(ReadFile(mountPoint / "ro"), plain);
 }
 
 TEST_F(CipherJob, CommandFailuresLeaveNothingOpen) {
@@ -311,7 +322,7 @@ TEST_F(CipherJob, ShortWriteAtTheFileSizeLimitIsReportedAsDiskFull) {
         const rlimit limit{1500, 1500};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 77;
-        JobRecorder job;
+        JobRecorder& job = Job;
         const int fds = OpenDescriptorCount();
         job.Run(Direction::Encrypt, Dir / "src", Dir / "dst");
         int result = 0;
@@ -389,7 +400,7 @@ TEST_F(CipherJob, BrokenPipeUnderARunningJobIsReported) {
     WriteFile(Dir / "src", RandomBytes(5000));
     const int status = RunInChild([&] {
         InstallProcessDefences();
-        JobRecorder job;
+        JobRecorder& job = Job;
         OpenSource(Dir / "src");
         CreateDestination(Dir / "dst");
         StartJob(Direction::Encrypt);

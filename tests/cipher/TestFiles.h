@@ -96,22 +96,17 @@ struct JobRecorder {
     std::vector<int> ProgressValues;
     std::vector<std::string> Reports;
 
-    JobRecorder() {
-        varnholt::SetJobSurroundings({
-            [this](varnholt::Direction d, bool on) {
-                (d == varnholt::Direction::Encrypt ? EncryptTimer : DecryptTimer) = on;
-            },
-            [this] { return Level1; },
-            [this] { return Level2; },
-            [this](int percent) { ProgressValues.push_back(percent); },
-            [this] { ++Finished; },
-            [this](const varnholt::EInOutError& e) { Reports.push_back(e.what()); },
-        });
-    }
-    ~JobRecorder() {
-        varnholt::AbandonJob();
-        varnholt::SetJobSurroundings({});
-    }
+    // Installed last, removed first: its end abandons the job.
+    varnholt::JobSurroundingsOwner Owner{{
+        [this](varnholt::Direction d, bool on) {
+            (d == varnholt::Direction::Encrypt ? EncryptTimer : DecryptTimer) = on;
+        },
+        [this] { return Level1; },
+        [this] { return Level2; },
+        [this](int percent) { ProgressValues.push_back(percent); },
+        [this] { ++Finished; },
+        [this](const varnholt::EInOutError& e) { Reports.push_back(e.what()); },
+    }};
 
     bool Running() const { return EncryptTimer || DecryptTimer; }
 

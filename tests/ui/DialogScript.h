@@ -1,8 +1,13 @@
 // Answers the modal dialogs a command opens, as a user would: one step per
 // dialog, in the order they come up, each seen through the application's
-// active modal widget.
+// active modal widget. A step whose check fails, and a dialog that comes up
+// when no step is left, fail the test and close that dialog, so the command
+// returns and the test reports at once instead of hanging.
 #pragma once
 
+#include "Application.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -12,7 +17,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -40,36 +44,64 @@ class DialogScript : public QObject {
         // Polls go on while a step runs: a step that opens a nested dialog
         // (the replace prompt under the save dialog) is still inside its call.
         Schedule();
-        if (Steps_.empty())
-            return;
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible() || w == Busy_)
             return;
+        Seen << w->objectName();
+        if (Steps_.empty()) {
+            Close(w);
+            QTest::qFail(
+                qPrintable("unexpected dialog " + w->objectName() + ": " + w->windowTitle()),
+                __FILE__, __LINE__);
+            return;
+        }
         Step step = std::move(Steps_.front());
         Steps_.pop_front();
-        Seen << w->objectName();
         QPointer<QWidget> outer = Busy_;
+        QPointer<QWidget> found = w;
         Busy_ = w;
         step(w);
         Busy_ = outer;
+        if (QTest::currentTestFailed() && found && found->isVisible())
+            Close(found);
+    }
+
+    static void Close(QWidget* w) {
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
     }
 
     std::deque<Step> Steps_;
     QPointer<QWidget> Busy_;
 };
 
+// Qt's file dialog has no public access to its name field and its listing;
+// its private child names stay in this file.
+inline QLineEdit* FileNameField(QFileDialog* dialog) {
+    return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// The names the dialog lists in its current folder, sorted.
+inline QStringList ListedNames(QFileDialog* dialog) {
+    QStringList names;
+    if (auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names << view->model()->index(row, 0, root).data().toString();
+    }
+    names.sort();
+    return names;
+}
+
 // A file dialog: go to the file's folder, type its name, wait until the
-// dialog offers its button, and press Enter. A dialog that does not take the
-// name is cancelled, so a failing test never hangs on it.
+// dialog offers its button, and press Enter.
 inline DialogScript::Step ChooseFile(const QString& path) {
     return [path](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY2(dialog, qPrintable("expected a file dialog, got " + w->objectName()));
-        auto cancelIfStillUp = qScopeGuard([dialog] {
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QLineEdit* edit = FileNameField(dialog);
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         QVERIFY(edit && buttons);
         QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen
@@ -105,7 +137,25 @@ struct SeenBox {
     QString Text;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     int Buttons = 0;
+    bool operator==(const SeenBox&) const = default;
 };
+
+inline char* toString(const SeenBox& box) {
+    return QTest::toString(QStringLiteral("[%1] \"%2\" icon %3, %4 button(s)")
+                               .arg(box.Title, box.Text)
+                               .arg(int(box.Icon))
+                               .arg(box.Buttons));
+}
+
+// What the default error report shows for a message: QCOMPARE(seen, ErrorBox("Disk full.")).
+inline SeenBox ErrorBox(const QString& text) {
+    return {ApplicationTitle(), text, QMessageBox::Critical, 1};
+}
+
+// The plain box of a refused request.
+inline SeenBox RefusalBox(const QString& text) {
+    return {ApplicationTitle(), text, QMessageBox::NoIcon, 1};
+}
 
 // A message box: note what it says, then click one of its buttons.
 inline DialogScript::Step AnswerBox(QMessageBox::StandardButton answer, SeenBox* seen = nullptr) {

@@ -1,14 +1,14 @@
 // The main window driven as a user drives it: clicks, keys and the real modal
 // dialogs, on the offscreen platform.
+#include "Application.h"
 #include "CipherJob.h"
+#include "Config.h"
 #include "Controls.h"
 #include "DialogScript.h"
 #include "Gauge.h"
 #include "Main.h"
-#include "Platform.h"
 #include "Unit2.h"
 
-#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
@@ -119,7 +119,6 @@ class MainWindowTest : public QObject {
 
 void MainWindowTest::initTestCase() {
     QVERIFY(Dir_.isValid());
-    ApplicationHelpFile = QStringLiteral(VARNHOLT_DATA_DIR "/" VARNHOLT_HELP_NAME);
 }
 
 void MainWindowTest::init() {
@@ -449,10 +448,7 @@ void MainWindowTest::sameFileIsRefused() {
     QTest::mouseClick(Form1->EncryptButton, Qt::LeftButton);
     QVERIFY(script.Done());
     QCOMPARE(script.Seen.last(), QStringLiteral("MessageBox"));
-    QCOMPARE(refusal.Text, QStringLiteral("Source and destination file must be different"));
-    QCOMPARE(refusal.Title, ApplicationTitle());
-    QCOMPARE(refusal.Icon, QMessageBox::NoIcon);
-    QCOMPARE(refusal.Buttons, 1);
+    QCOMPARE(refusal, RefusalBox("Source and destination file must be different"));
 
     QVERIFY(!JobRunning());
     QVERIFY(!varnholt::JobFilesOpen());
@@ -475,9 +471,7 @@ void MainWindowTest::unreadableSourceIsReported() {
     QTest::mouseClick(Form1->DecryptButton, Qt::LeftButton);
     QVERIFY(script.Done());
     QCOMPARE(script.Seen, QStringList({"OpenDialog1", "ErrorReport"}));
-    QCOMPARE(error.Title, ApplicationTitle());
-    QCOMPARE(error.Text, QStringLiteral("File access denied."));
-    QCOMPARE(error.Icon, QMessageBox::Critical);
+    QCOMPARE(error, ErrorBox("File access denied."));
     QVERIFY(!varnholt::JobFilesOpen());
     QCOMPARE(OpenDescriptors(), descriptors);
     QVERIFY(Form1->DecryptButton->isEnabled());
@@ -523,9 +517,7 @@ void MainWindowTest::uncreatableDestinationIsReported() {
     PressKey(Form1, Qt::Key_E);
     QVERIFY(script.Done());
     QCOMPARE(script.Seen.last(), QStringLiteral("ErrorReport"));
-    QCOMPARE(error.Title, ApplicationTitle());
-    QCOMPARE(error.Text, message);
-    QCOMPARE(error.Icon, QMessageBox::Critical);
+    QCOMPARE(error, ErrorBox(message));
     QVERIFY(!JobRunning());
     QVERIFY(!varnholt::JobFilesOpen());
     QCOMPARE(OpenDescriptors(), descriptors);
@@ -541,9 +533,7 @@ void MainWindowTest::failedJobIsReportedAndUnlocks() {
                         AnswerBox(QMessageBox::Yes), AnswerBox(QMessageBox::Ok, &error)};
     QTest::mouseClick(Form1->EncryptButton, Qt::LeftButton);
     QTRY_VERIFY(script.Done());
-    QCOMPARE(error.Title, ApplicationTitle());
-    QCOMPARE(error.Text, QStringLiteral("Disk full."));
-    QCOMPARE(error.Icon, QMessageBox::Critical);
+    QCOMPARE(error, ErrorBox("Disk full."));
     QVERIFY(!JobRunning());
     QVERIFY(!varnholt::JobFilesOpen());
     QVERIFY(Form1->EncryptButton->isEnabled());
@@ -589,7 +579,7 @@ void MainWindowTest::dialogsStartWhereTheyShould() {
             auto* d = qobject_cast<QFileDialog*>(w);
             QVERIFY(d);
             *seen = {d->directory().absolutePath(), d->selectedNameFilter(),
-                     d->findChild<QLineEdit*>("fileNameEdit")->text()};
+                     FileNameField(d)->text()};
             then(w);
         };
     };
@@ -614,9 +604,11 @@ void MainWindowTest::dialogsStartWhereTheyShould() {
     // First time: the executable's folder, text files, no name.
     QCOMPARE(open1.Dir, exeDir);
     QCOMPARE(save1.Dir, exeDir);
-    QCOMPARE(open1.Filter, QStringLiteral("Text Files (*.txt)"));
-    QCOMPARE(save1.Filter, QStringLiteral("Text Files (*.txt)"));
     QVERIFY(open1.Name.isEmpty());
+    // Every opening starts with text files, though the last one ended on
+    // another filter (ChooseFile lists all files).
+    for (const Seen* seen : {&open1, &save1, &open2, &save2})
+        QCOMPARE(seen->Filter, QStringLiteral("Text Files (*.txt)"));
     // Then each dialog offers its last file, in that file's folder.
     QCOMPARE(open2.Dir, QDir(Path("in")).absolutePath());
     QCOMPARE(open2.Name, QStringLiteral("first.txt"));
@@ -643,19 +635,10 @@ void MainWindowTest::allFilesListsNamesWithoutADot() {
         QVERIFY(d);
         QCOMPARE(d->nameFilters().size(), expected.size());
         d->setDirectory(Path("list"));
-        auto* view = d->findChild<QAbstractItemView*>("listView");
-        QVERIFY(view);
-        auto listed = [view] {
-            QStringList names;
-            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-                names << view->model()->index(row, 0, view->rootIndex()).data().toString();
-            names.sort();
-            return names;
-        };
         for (const auto& [filter, names] : expected) {
             d->selectNameFilter(filter);
             QCOMPARE(d->selectedNameFilter(), filter);
-            QTRY_COMPARE(listed(), names);
+            QTRY_COMPARE(ListedNames(d), names);
         }
         QTest::keyClick(w, Qt::Key_Escape);
     };
@@ -665,29 +648,46 @@ void MainWindowTest::allFilesListsNamesWithoutADot() {
 }
 
 void MainWindowTest::contentsOpensTheHelpFile_data() {
-    QTest::addColumn<bool>("besideExecutable");
-    QTest::newRow("installed place") << false;
-    QTest::newRow("beside the executable") << true;
+    QTest::addColumn<QString>("place");
+    QTest::newRow("beside the executable") << "beside";
+    QTest::newRow("under the executable's prefix") << "prefix";
+    QTest::newRow("in the data folders") << "data";
+    QTest::newRow("nowhere: the installed place") << "nowhere";
 }
 
 void MainWindowTest::contentsOpensTheHelpFile() {
-    QFETCH(bool, besideExecutable);
-    const QString beside =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(VARNHOLT_HELP_NAME));
-    QFile::remove(beside);
-    if (besideExecutable)
-        WriteFile(beside, "<html></html>");
-    auto removeBeside = qScopeGuard([&] { QFile::remove(beside); });
+    QFETCH(QString, place);
+    const QDir exeDir(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral(VARNHOLT_HELP_NAME);
+    const QString beside = exeDir.filePath(name);
+    const QString underPrefix =
+        QDir::cleanPath(exeDir.filePath(QStringLiteral(VARNHOLT_HELP_DIR_FROM_BIN "/") + name));
+    const QString inData = Path(QStringLiteral("data/" VARNHOLT_DATA_SUBDIR "/") + name);
+    // Only this test's data folder is searched.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Path("nohome")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(Path("data")));
+    // Every place after the expected one holds a copy too: the order counts.
+    const QStringList places = {beside, underPrefix, inData};
+    const qsizetype first = place == "beside" ? 0 : place == "prefix" ? 1 : place == "data" ? 2 : 3;
+    auto removeAll = qScopeGuard([&] {
+        QFile::remove(beside);
+        QDir(QFileInfo(underPrefix).path()).removeRecursively();
+        QDir(Path("data")).removeRecursively();
+    });
+    for (qsizetype i = first; i < places.size(); ++i) {
+        QVERIFY(QDir().mkpath(QFileInfo(places[i]).path()));
+        WriteFile(places[i], "<html></html>");
+    }
 
+    ApplicationHelpFile = LocateHelpFile();
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "openUrl");
     auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
     PressKey(Form1, Qt::Key_F1, Qt::NoModifier);
-    const QString expected =
-        besideExecutable ? beside : QStringLiteral(VARNHOLT_DATA_DIR "/" VARNHOLT_HELP_NAME);
+    // Nowhere to be found, the setting still names the installed place.
+    const QString expected = first < places.size() ? places[first] : underPrefix;
     QCOMPARE(catcher.Urls, QList<QUrl>({QUrl::fromLocalFile(expected)}));
     QVERIFY(QDir::isAbsolutePath(ApplicationHelpFile));
-    QVERIFY(ApplicationHelpFile.endsWith("/" VARNHOLT_HELP_NAME));
 }
 
 void MainWindowTest::screenReadersFindTheControls() {

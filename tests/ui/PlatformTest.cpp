@@ -1,7 +1,9 @@
-// The platform layer under the windows: title, gauge, error report.
-#include "Platform.h"
+// What the windows stand on: the title, the gauge, the error report.
+#include "Application.h"
 #include "DialogScript.h"
+#include "ErrorReport.h"
 #include "Gauge.h"
+#include "Look.h"
 #include "Transforms.h"
 
 #include <QAccessible>
@@ -128,10 +130,7 @@ void PlatformTest::errorReportShowsAnErrorBoxEndingWithAFullStop() {
     DialogScript script{AnswerBox(QMessageBox::Ok, &seen)};
     ShowException(message);
     QVERIFY(script.Done());
-    QCOMPARE(seen.Title, ApplicationTitle());
-    QCOMPARE(seen.Text, shown);
-    QCOMPARE(seen.Icon, QMessageBox::Critical);
-    QCOMPARE(seen.Buttons, 1);
+    QCOMPARE(seen, ErrorBox(shown));
 }
 
 void PlatformTest::refusalIsAPlainBoxWithOneOkButton() {
@@ -139,10 +138,7 @@ void PlatformTest::refusalIsAPlainBoxWithOneOkButton() {
     DialogScript script{AnswerBox(QMessageBox::Ok, &seen)};
     ShowMessage(QStringLiteral("Source and destination file must be different"));
     QVERIFY(script.Done());
-    QCOMPARE(seen.Title, ApplicationTitle());
-    QCOMPARE(seen.Text, QStringLiteral("Source and destination file must be different"));
-    QCOMPARE(seen.Icon, QMessageBox::NoIcon);
-    QCOMPARE(seen.Buttons, 1);
+    QCOMPARE(seen, RefusalBox("Source and destination file must be different"));
 }
 
 QTEST_MAIN(PlatformTest)
