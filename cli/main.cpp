@@ -96,8 +96,16 @@ std::string Utf8(const QString& text) {
     return text.toStdString();
 }
 
+// The arguments as the kernel gave them. File names are bytes on Linux, and
+// old files often have names that are not UTF-8, which a round trip through
+// QString would change.
+std::vector<std::string> RawArguments;
+
 std::string Local(const QString& path) {
-    // File names are bytes on Linux; give them back as they came.
+    for (const std::string& raw : RawArguments) {
+        if (QString::fromLocal8Bit(raw.data(), static_cast<qsizetype>(raw.size())) == path)
+            return raw;
+    }
     return QFile::encodeName(path).toStdString();
 }
 
@@ -284,6 +292,7 @@ int main(int argc, char* argv[]) {
     InstallInterruptCleanup();
     RememberUmask();
 
+    RawArguments.assign(argv + 1, argv + argc);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(Program);
     QCoreApplication::setApplicationVersion(VARNHOLT_CLI_VERSION);

@@ -424,6 +424,15 @@ class Batch(Scratch):
         self.assertEqual(self.read("out/a.txt"), encipher(b"first file", True, 5))
         self.assertEqual(self.read("out/c.bin"), encipher(b"third", True, 5))
 
+        # A name that is not UTF-8, as old files often have, keeps its bytes.
+        latin1 = os.path.join(os.fsencode(self.dir), b"caf\xe9.txt")
+        with open(latin1, "wb") as f:
+            f.write(b"latin-1 name")
+        r = run(["encrypt", "-1", latin1, "--output-dir", out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(os.fsencode(out), b"caf\xe9.txt"), "rb") as f:
+            self.assertEqual(f.read(), encipher(b"latin-1 name", True, 0))
+
         r = run(["decrypt", "-1", "-2", "--shift", "5", os.path.join(out, "a.txt"),
                  "--output-dir", self.path("nowhere")])
         self.assertEqual(r.returncode, 1)
