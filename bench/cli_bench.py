@@ -8,7 +8,7 @@
 - recover on that 1 GiB file.
 
 Usage: bench/cli_bench.py [--cli build/cli/varnholt-cli] [--size-mib 256]
-                          [--big-gib 1] [--rounds 5] [--dir /var/tmp]
+                          [--big-gib 1] [--rounds 7] [--dir /var/tmp]
 """
 import argparse
 import os
@@ -24,7 +24,7 @@ SHIFT = 81
 
 def timed(command, shell=False):
     start = time.perf_counter()
-    subprocess.run(command, shell=shell, check=True)
+    subprocess.run(command, shell=shell, check=True, stdout=subprocess.DEVNULL)
     return time.perf_counter() - start
 
 
@@ -46,7 +46,7 @@ def main():
     parser.add_argument("--cli", default=os.path.join(here, "..", "build", "cli", "varnholt-cli"))
     parser.add_argument("--size-mib", type=int, default=256)
     parser.add_argument("--big-gib", type=int, default=1)
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--dir", default="/var/tmp")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
@@ -83,16 +83,22 @@ def main():
             timed([cli, "encrypt", "-q", "-f", "-1", "-2", "--shift", str(SHIFT), source,
                    dests["cli"]]) for _ in range(args.rounds))
         med = {name: statistics.median(t) for name, t in times.items()}
+        best = {name: min(t) for name, t in times.items()}
+        startup = min(timed([cli, "--version"]) for _ in range(10))
         mib = args.size_mib
 
-        print(f"== {mib} MiB warm file, both levels, median of {args.rounds} rounds ==")
+        print(f"== {mib} MiB warm file, both levels, {args.rounds} rounds: median (best) ==")
         for name, label in (("cp", "cp"), ("cli", "varnholt-cli encrypt"),
                             ("ddtr", "dd conv=swab | tr")):
-            print(f"{label:<34} {med[name]:7.3f} s  {mib / med[name]:8.0f} MiB/s")
-        print(f"{'varnholt-cli encrypt --force (replace)':<34} {replace:7.3f} s"
-              f"  {mib / replace:8.0f} MiB/s")
-        print(f"ratio varnholt-cli / cp            {med['cli'] / med['cp']:7.2f}x  (goal <= 1.2)")
-        print(f"ratio dd|tr / varnholt-cli         {med['ddtr'] / med['cli']:7.2f}x  (goal >= 2)")
+            print(f"{label:<34} {med[name]:7.3f} s ({best[name]:.3f})"
+                  f"  {mib / med[name]:6.0f} MiB/s")
+        print(f"{'varnholt-cli encrypt -f (replace)':<34} {replace:7.3f} s"
+              f"          {mib / replace:6.0f} MiB/s  (waits for the disk first)")
+        print(f"{'varnholt-cli --version (start-up)':<34} {startup:7.3f} s")
+        print(f"ratio varnholt-cli / cp            {med['cli'] / med['cp']:7.2f}x"
+              f" ({best['cli'] / best['cp']:.2f}x)  (goal <= 1.2)")
+        print(f"ratio dd|tr / varnholt-cli         {med['ddtr'] / med['cli']:7.2f}x"
+              f" ({best['ddtr'] / best['cli']:.2f}x)  (goal >= 2)")
         for name in dests:
             if os.path.exists(dests[name]):
                 os.unlink(dests[name])
@@ -107,8 +113,21 @@ def main():
                             enciphered])
         print(f"== {args.big_gib} GiB file ==")
         print(f"peak RSS, varnholt-cli encrypt     {rss / 1024:7.1f} MiB  (goal < 16)")
+        # The same ratio where start-up weighs less: best of three each.
+        big_cp, big_cli = [], []
+        for _ in range(3):
+            for dest, runs, command in (
+                    (os.path.join(work, "big.cp"), big_cp, lambda d: ["cp", big, d]),
+                    (os.path.join(work, "big.cli"), big_cli,
+                     lambda d: [cli, "encrypt", "-q", "-1", "-2", "--shift", str(SHIFT), big, d])):
+                if os.path.exists(dest):
+                    os.unlink(dest)
+                subprocess.run(["sync"], check=True)
+                runs.append(timed(command(dest)))
+        print(f"cp / varnholt-cli encrypt          {min(big_cp):7.3f} s / {min(big_cli):.3f} s"
+              f"  ratio {min(big_cli) / min(big_cp):.2f}x")
         recover = min(
-            timed(f"'{cli}' recover --json '{enciphered}' > /dev/null || true", shell=True)
+            timed(f"'{cli}' recover --json '{enciphered}' 2>/dev/null || true", shell=True)
             for _ in range(3))
         print(f"recover --json                     {recover:7.3f} s  (goal < 0.2)")
     finally:
