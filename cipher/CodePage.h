@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -13,5 +14,15 @@ namespace varnholt {
 // byte per character; a character the code page lacks becomes '?', as the
 // original conversion gave it.
 std::vector<std::uint8_t> ToWindows1252(std::u32string_view text);
+
+// The Windows 8-bit (ANSI) code pages a password may have been typed in,
+// by number: 874 and 1250..1258.
+std::span<const int> KnownCodePages();
+bool IsKnownCodePage(int codePage);
+
+// The text in the given code page, one byte per character, '?' for a character
+// it lacks, exactly as ToWindows1252 does for 1252. An unknown code page gives
+// every non-ASCII character as '?'; check IsKnownCodePage first.
+std::vector<std::uint8_t> ToCodePage(std::u32string_view text, int codePage);
 
 } // namespace varnholt

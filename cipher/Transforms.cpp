@@ -1,5 +1,6 @@
 #include "Transforms.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace varnholt {
@@ -24,13 +25,18 @@ std::int32_t ComputePasswordSum(std::span<const std::uint8_t> password) {
 #define VARNHOLT_VECTOR_CLONES
 #endif
 
-VARNHOLT_VECTOR_CLONES void FlipBlock(std::size_t n) {
-    if (n > BlockSize)
-        n = BlockSize;
+std::uint8_t ShiftOf(std::int32_t passwordSum) {
+    // The divisor is 255, not 256: a shift of 255 never occurs. Kept as is,
+    // since it fixes the format. A (wrapped) negative sum keeps the original's
+    // remainder, read back as an unsigned byte.
+    return static_cast<std::uint8_t>(passwordSum % 255);
+}
+
+VARNHOLT_VECTOR_CLONES void FlipPairs(std::span<std::uint8_t> bytes) {
     // Each pair read as one 16-bit value and rotated by a byte: a swap that
     // does not depend on the machine's byte order.
-    std::uint8_t* p = BlockBuffer.data();
-    const std::size_t pairs = n / 2;
+    std::uint8_t* p = bytes.data();
+    const std::size_t pairs = bytes.size() / 2;
     for (std::size_t k = 0; k < pairs; ++k) {
         std::uint16_t v;
         std::memcpy(&v, p + 2 * k, 2);
@@ -39,27 +45,36 @@ VARNHOLT_VECTOR_CLONES void FlipBlock(std::size_t n) {
     }
 }
 
+VARNHOLT_VECTOR_CLONES void AddShift(std::span<std::uint8_t> bytes, std::uint8_t shift) {
+    for (std::uint8_t& b : bytes)
+        b = static_cast<std::uint8_t>(b + shift);
+}
+
+VARNHOLT_VECTOR_CLONES void SubtractShift(std::span<std::uint8_t> bytes, std::uint8_t shift) {
+    for (std::uint8_t& b : bytes)
+        b = static_cast<std::uint8_t>(b - shift);
+}
+
+void FlipBlock(std::size_t n) {
+    FlipPairs(std::span(BlockBuffer).first(std::min(n, BlockSize)));
+}
+
 namespace {
 
-// The divisor is 255, not 256: a shift of 255 never occurs. Kept as is, since
-// it fixes the format.
+// Reduces PasswordSum in place, so later blocks of the job see the same shift.
 std::uint8_t ReducedShift() {
     PasswordSum %= 255;
-    return static_cast<std::uint8_t>(PasswordSum);
+    return ShiftOf(PasswordSum);
 }
 
 } // namespace
 
-VARNHOLT_VECTOR_CLONES void SubstituteBlock() {
-    const std::uint8_t s = ReducedShift();
-    for (std::uint8_t& b : BlockBuffer)
-        b = static_cast<std::uint8_t>(b + s);
+void SubstituteBlock() {
+    AddShift(BlockBuffer, ReducedShift());
 }
 
-VARNHOLT_VECTOR_CLONES void UnsubstituteBlock() {
-    const std::uint8_t s = ReducedShift();
-    for (std::uint8_t& b : BlockBuffer)
-        b = static_cast<std::uint8_t>(b - s);
+void UnsubstituteBlock() {
+    SubtractShift(BlockBuffer, ReducedShift());
 }
 
 } // namespace varnholt

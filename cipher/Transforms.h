@@ -25,6 +25,16 @@ extern std::int32_t PasswordSum;
 // Wraps like the original 32-bit integer would; no real password gets there.
 std::int32_t ComputePasswordSum(std::span<const std::uint8_t> password);
 
+// The shift Level 2 applies for a password sum: the sum modulo 255, 0..254.
+std::uint8_t ShiftOf(std::int32_t passwordSum);
+
+// The same transforms on any run of bytes, for callers with their own (larger)
+// buffers. Pairs are counted from the span's start, so a span must start at an
+// even offset of the file for the pairs to line up with the block job's.
+void FlipPairs(std::span<std::uint8_t> bytes);
+void AddShift(std::span<std::uint8_t> bytes, std::uint8_t shift);
+void SubtractShift(std::span<std::uint8_t> bytes, std::uint8_t shift);
+
 // Level 1: exchanges bytes 2k and 2k+1 for every pair within the first n bytes.
 // Its own inverse.
 void FlipBlock(std::size_t n);

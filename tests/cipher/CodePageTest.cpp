@@ -29,3 +29,40 @@ TEST(Windows1252, ConvertsEachCharacterToOneByte) {
     for (const CodePageCase& c : cases)
         EXPECT_EQ(ToWindows1252(c.text), c.bytes) << c.name;
 }
+
+TEST(CodePages, Windows1252TableAgreesWithTheWindowsConversion) {
+    // Every code point, so the table form can never give the window's
+    // passwords another shift.
+    std::u32string all;
+    for (char32_t c = 0; c < 0x110000; ++c)
+        all.push_back(c);
+    EXPECT_EQ(varnholt::ToCodePage(all, 1252), ToWindows1252(all));
+}
+
+TEST(CodePages, ConvertCharactersThatDifferBetweenPages) {
+    struct Case {
+        int page;
+        std::u32string text;
+        Bytes bytes;
+    } cases[] = {
+        {1250, U"\u0151\u0160\u00E9", {0xF5, 0x8A, 0xE9}},
+        {1251, U"\u0416\u0436\u20AC", {0xC6, 0xE6, 0x88}},
+        {1253, U"\u03A9\u03B1", {0xD9, 0xE1}},
+        {1254, U"\u011F\u0130", {0xF0, 0xDD}},
+        {1255, U"\u05D0\u20AA", {0xE0, 0xA4}},
+        {1256, U"\u0627\u06AF", {0xC7, 0x90}},
+        {1257, U"\u0105\u00F6", {0xE0, 0xF6}},
+        {1258, U"\u0103\u20AB", {0xE3, 0xFE}},
+        {874, U"\u0E01\u0E3F", {0xA1, 0xDF}},
+        // A character of another page, and the same letter in two pages.
+        {1251, U"\u00E9", {'?'}},
+        {1252, U"\u0416", {'?'}},
+        // Unassigned bytes map from nothing: U+0000 stays a plain byte 0.
+        {1251, std::u32string(U"\0a", 2), {0x00, 'a'}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(varnholt::ToCodePage(c.text, c.page), c.bytes) << c.page;
+    EXPECT_TRUE(varnholt::IsKnownCodePage(1250));
+    EXPECT_FALSE(varnholt::IsKnownCodePage(437));
+    EXPECT_EQ(varnholt::ToCodePage(U"a\u00E9", 437), (Bytes{'a', '?'}));
+}

@@ -119,3 +119,30 @@ TEST(Levels, BothLevelsRoundTripEveryBlockLength) {
         }
     }
 }
+
+// The span forms serve large buffers; over any buffer cut into 1024-byte
+// blocks they must give exactly the bytes of the block forms.
+TEST(SpanForms, MatchTheBlockFormsOverManyBlocks) {
+    const Bytes data = testfiles::RandomBytes(3 * BlockSize + 5, 11);
+    const std::int32_t sums[] = {0, 846, 254, 255 * 7 + 3, -1000};
+    for (const std::int32_t sum : sums) {
+        Bytes viaBlocks;
+        for (std::size_t at = 0; at < data.size(); at += BlockSize) {
+            const std::size_t n = std::min(BlockSize, data.size() - at);
+            Load(Bytes(data.begin() + at, data.begin() + at + n));
+            PasswordSum = sum;
+            FlipBlock(n);
+            SubstituteBlock();
+            const Bytes block = Block(n);
+            viaBlocks.insert(viaBlocks.end(), block.begin(), block.end());
+        }
+        Bytes viaSpan = data;
+        FlipPairs(viaSpan);
+        AddShift(viaSpan, ShiftOf(sum));
+        EXPECT_EQ(viaSpan, viaBlocks) << "sum " << sum;
+
+        SubtractShift(viaSpan, ShiftOf(sum));
+        FlipPairs(viaSpan);
+        EXPECT_EQ(viaSpan, data) << "sum " << sum;
+    }
+}

@@ -1,0 +1,37 @@
+// The two ways a command fails: a file (exit 1, the batch goes on) and the
+// command line itself (exit 2, nothing is done).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace varnholt::cli {
+
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+// A failure about one file: printed as "varnholt-cli: FILE: TEXT".
+class FileError : public std::runtime_error {
+  public:
+    FileError(std::string file, const std::string& text)
+        : std::runtime_error(text), File_(std::move(file)) {}
+    const std::string& File() const noexcept { return File_; }
+
+  private:
+    std::string File_;
+};
+
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// How files are named in messages: "-" is a stream, not a file.
+inline std::string DisplayName(const std::string& path, bool output) {
+    if (path == "-")
+        return output ? "standard output" : "standard input";
+    return path;
+}
+
+} // namespace varnholt::cli

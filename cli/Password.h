@@ -1,0 +1,33 @@
+// Where Level 2's shift comes from: a password (from a file, standard input or
+// the terminal) in an 8-bit code page, or the shift itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnholt::cli {
+
+struct PasswordChoice {
+    std::optional<std::string> File; // --password-file
+    bool Stdin = false;              // --password-stdin
+    std::optional<int> Shift;        // --shift
+    int CodePage = 1252;             // --codepage
+};
+
+// The code page for a name such as "windows-1251", "cp1251" or "1251";
+// nothing when it is not one of the known pages.
+std::optional<int> ParseCodePage(std::string_view name);
+// "windows-874, windows-1250, ..." for messages and help.
+std::string CodePageNames();
+
+// The shift of a password given as UTF-8 text, taken over its bytes in the
+// code page, as the window takes it.
+std::uint8_t ShiftOfPassword(const std::string& utf8, int codePage);
+
+// The shift for Level 2. Asks on the terminal (twice when enciphering) when
+// no other source is given. Throws UsageError or FileError.
+std::uint8_t ObtainShift(const PasswordChoice& choice, bool encrypting);
+
+} // namespace varnholt::cli

@@ -1,0 +1,613 @@
+#!/usr/bin/env python3
+"""varnholt-cli driven as a user or a script would: its bytes against the
+window's cipher job, its errors and exit codes, signals, batches, recover and
+the progress line. Run by CTest with VARNHOLT_CLI and VARNHOLT_REFERENCE_JOB
+set to the built executables; give a group name (a class below) to run one."""
+import gzip
+import io
+import os
+import pty
+import random
+import resource
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zipfile
+import zlib
+
+CLI = os.environ.get("VARNHOLT_CLI", "")
+REFERENCE = os.environ.get("VARNHOLT_REFERENCE_JOB", "")
+
+PASSWORD = "Varnholt"  # sum 846, shift 81
+PASSWORD_SUM = 846
+SHIFT = 81
+
+LEVEL_MIXES = [(False, False), (True, False), (False, True), (True, True)]
+
+
+def run(args, **kwargs):
+    if "input" not in kwargs:
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+    return subprocess.run([CLI, *args], capture_output=True, **kwargs)
+
+
+def level_args(level1, level2):
+    return (["-1"] if level1 else []) + (["-2"] if level2 else [])
+
+
+def encipher(data, level1, shift):
+    """The format in a few lines, for making samples and checking small cases."""
+    data = bytearray(data)
+    if level1:
+        for k in range(0, len(data) - 1, 2):
+            data[k], data[k + 1] = data[k + 1], data[k]
+    return bytes((b + shift) % 256 for b in data)
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="varnholt-cli-test-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def leftovers(self):
+        return [n for n in os.listdir(self.dir) if ".varnholt-" in n]
+
+    def reference(self, direction, level1, level2, source):
+        out = source + f".ref-{direction}-{int(level1)}{int(level2)}"
+        subprocess.run([REFERENCE, direction, str(int(level1)), str(int(level2)),
+                        str(PASSWORD_SUM), source, out], check=True)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+class CipherOutput(Scratch):
+    def test_bytes_equal_the_window_job_for_every_mix_direction_and_size(self):
+        password_file = self.write("pw", PASSWORD.encode() + b"\n")
+        rng = random.Random(1)
+        for size in [0, 1, 1023, 1024, 1025, 2**20 + 1, 3 * 2**20 + 7]:
+            source = self.write(f"plain-{size}", rng.randbytes(size))
+            for direction in ("encrypt", "decrypt"):
+                for level1, level2 in LEVEL_MIXES:
+                    with self.subTest(size=size, direction=direction, level1=level1, level2=level2):
+                        dest = self.path(f"out-{size}-{direction}-{int(level1)}{int(level2)}")
+                        pw = ["--password-file", password_file] if level2 else []
+                        r = run([direction, *level_args(level1, level2), *pw, source, dest])
+                        self.assertEqual(r.returncode, 0, r.stderr)
+                        self.assertEqual(r.stdout, b"")
+                        with open(dest, "rb") as f:
+                            got = f.read()
+                        self.assertEqual(got, self.reference(direction, level1, level2, source))
+
+    def test_equals_dd_swab_and_tr(self):
+        source = self.write("plain", random.Random(2).randbytes(2**20 + 3))
+        table = "".join(f"\\{(b + SHIFT) % 256:03o}" for b in range(256))
+        expected = subprocess.run(
+            f"dd if='{source}' conv=swab bs=64k status=none | tr '\\000-\\377' '{table}'",
+            shell=True, capture_output=True, check=True).stdout
+        r = run(["encrypt", "-1", "-2", "--shift", str(SHIFT), source, "-"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, expected)
+
+    def test_pipe_round_trip_with_reads_of_odd_sizes(self):
+        # A pipe hands over whatever was written: odd counts must not shift
+        # the pairs against the file's start.
+        data = random.Random(3).randbytes(300_001)
+        source = self.write("plain", data)
+        encrypt = subprocess.Popen([CLI, "encrypt", "-1", "-2", "--shift", str(SHIFT), "-", "-"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        decrypt = subprocess.Popen([CLI, "decrypt", "-1", "-2", "--shift", str(SHIFT), "-", "-"],
+                                   stdin=encrypt.stdout, stdout=subprocess.PIPE)
+        encrypt.stdout.close()
+        # Read while writing, or the full pipes would stop all three.
+        result = []
+        reader = threading.Thread(target=lambda: result.append(decrypt.stdout.read()))
+        reader.start()
+        tee = subprocess.Popen([CLI, "encrypt", "-1", "-2", "--shift", str(SHIFT), "-",
+                                self.path("piped")], stdin=subprocess.PIPE)
+        at, sizes = 0, [1, 3, 4095, 7, 65537, 1, 2, 99999]
+        for i in range(10_000):
+            if at >= len(data):
+                break
+            n = sizes[i % len(sizes)]
+            for p in (encrypt, tee):
+                p.stdin.write(data[at:at + n])
+                p.stdin.flush()
+            at += n
+            time.sleep(0.001)
+        encrypt.stdin.close()
+        tee.stdin.close()
+        reader.join()
+        self.assertEqual(result, [data])
+        for p in (encrypt, decrypt, tee):
+            self.assertEqual(p.wait(), 0)
+        self.assertEqual(self.read("piped"), encipher(data, True, SHIFT))
+
+    def test_force_replaces_an_existing_destination_keeping_its_mode(self):
+        source = self.write("plain", b"abcdef")
+        dest = self.write("dest", b"old content")
+        os.chmod(dest, 0o640)
+        r = run(["encrypt", "-1", "--force", source, dest])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.read("dest"), b"badcfe")
+        self.assertEqual(os.stat(dest).st_mode & 0o777, 0o640)
+        self.assertEqual(self.leftovers(), [])
+
+
+class Passwords(Scratch):
+    def expect_shift(self, args, shift, **kwargs):
+        source = self.path("plain")
+        r = run(["encrypt", "-2", *args, source, "-"], **kwargs)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, encipher(self.data, False, shift))
+
+    def setUp(self):
+        super().setUp()
+        self.data = bytes(range(256)) * 4
+        self.write("plain", self.data)
+
+    def test_each_password_source_gives_the_windows_shift(self):
+        # First line only, without its line end, whatever the line end.
+        self.write("pw-lf", b"Varnholt\nsecond line\n")
+        self.write("pw-crlf", b"Varnholt\r\n")
+        self.write("pw-bare", b"Varnholt")
+        for name in ("pw-lf", "pw-crlf", "pw-bare"):
+            with self.subTest(name):
+                self.expect_shift(["--password-file", self.path(name)], SHIFT)
+        self.expect_shift(["--password-stdin"], SHIFT, input=b"Varnholt\n")
+        self.expect_shift(["--shift", str(SHIFT)], SHIFT)
+        self.expect_shift(["--shift", "0"], 0)
+        self.write("pw-empty", b"\n")
+        self.expect_shift(["--password-file", self.path("pw-empty")], 0)
+
+    def test_code_page_decides_the_bytes_of_a_non_ascii_password(self):
+        # "Ж" is 0xC6 in windows-1251 and missing ('?', 63) in windows-1252;
+        # "ő" is 0xF5 in windows-1250.
+        self.write("pw", "aЖ".encode() + b"\n")
+        self.write("pw-hu", "ő".encode())
+        cases = [
+            ([], ord("a") + 63),
+            (["--codepage", "windows-1252"], ord("a") + 63),
+            (["--codepage", "windows-1251"], (ord("a") + 0xC6) % 255),
+            (["--codepage", "CP1251"], (ord("a") + 0xC6) % 255),
+        ]
+        for extra, shift in cases:
+            with self.subTest(extra):
+                self.expect_shift(["--password-file", self.path("pw"), *extra], shift)
+        self.expect_shift(["--password-file", self.path("pw-hu"), "--codepage", "1250"], 0xF5)
+
+    def terminal_session(self, args, answers):
+        """Runs the command on a new pseudo-terminal, typing the answers at
+        each prompt; returns (exit status, all terminal output)."""
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execv(CLI, [CLI, *args])
+        output = b""
+        answered = 0
+        pending = list(answers)
+        while True:
+            ready, _, _ = select.select([fd], [], [], 60)
+            if not ready:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+                self.fail(f"no answer from the terminal session: {output!r}")
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            output += chunk
+            # Answer each prompt once: only text after the last answer counts.
+            if pending and output[answered:].rstrip().endswith(b":"):
+                os.write(fd, pending.pop(0) + b"\n")
+                answered = len(output)
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+        return os.waitstatus_to_exitcode(status), output
+
+    def test_terminal_prompt_asks_twice_when_enciphering_and_hides_the_password(self):
+        status, output = self.terminal_session(
+            ["encrypt", "-2", self.path("plain"), self.path("out")], [b"Varnholt", b"Varnholt"])
+        self.assertEqual(status, 0, output)
+        self.assertIn(b"Repeat password:", output)
+        self.assertNotIn(b"Varnholt", output)
+        self.assertEqual(self.read("out"), encipher(self.data, False, SHIFT))
+
+        status, output = self.terminal_session(
+            ["decrypt", "-2", self.path("out"), self.path("back")], [b"Varnholt"])
+        self.assertEqual(status, 0, output)
+        self.assertNotIn(b"Repeat", output)
+        self.assertEqual(self.read("back"), self.data)
+
+        status, output = self.terminal_session(
+            ["encrypt", "-2", self.path("plain"), self.path("typo")], [b"Varnholt", b"Varnholz"])
+        self.assertEqual(status, 2, output)
+        self.assertIn(b"do not match", output)
+        self.assertFalse(os.path.exists(self.path("typo")))
+
+
+def as_nobody():
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+class Errors(Scratch):
+    def test_errors_exit_codes_and_texts(self):
+        plain = self.write("plain", b"0123456789" * 100)
+        existing = self.write("existing", b"keep me")
+        os.mkdir(self.path("folder"))
+        os.symlink(plain, self.path("link"))
+        os.link(plain, self.path("hardlink"))
+        missing_dir_dest = self.path("no/such/folder/out")
+        # Each: arguments, exit status, text on stderr, and files that must
+        # not exist afterwards.
+        cases = [
+            ("missing source", ["encrypt", self.path("nope"), self.path("o1")], 1,
+             "nope: File not found", ["o1"]),
+            ("folder as source", ["encrypt", self.path("folder"), self.path("o2")], 1,
+             "folder: File access denied", ["o2"]),
+            ("same file", ["encrypt", plain, plain], 1,
+             "Source and destination file must be different", []),
+            ("same file via symlink", ["encrypt", "-1", plain, self.path("link"), "--force"], 1,
+             "Source and destination file must be different", []),
+            ("same file via hard link", ["decrypt", self.path("hardlink"), plain, "-f"], 1,
+             "Source and destination file must be different", []),
+            ("existing destination", ["encrypt", "-1", plain, existing], 1,
+             "existing: Destination exists (use --force", []),
+            ("destination folder missing", ["encrypt", plain, missing_dir_dest], 1,
+             "File not found", []),
+            ("full disk", ["encrypt", "-1", plain, "/dev/full"], 1, "/dev/full: Disk full", []),
+            ("no arguments", [], 2, "give a command", []),
+            ("unknown command", ["scramble", plain, self.path("o3")], 2, "unknown command", ["o3"]),
+            ("unknown option", ["encrypt", "--level3", plain, self.path("o4")], 2,
+             "Unknown option 'level3'", ["o4"]),
+            ("one path", ["encrypt", plain], 2, "give SOURCE and DEST", []),
+            ("three paths", ["encrypt", plain, plain, self.path("o5")], 2, "give SOURCE and DEST",
+             ["o5"]),
+            ("shift out of range", ["encrypt", "-2", "--shift", "255", plain, self.path("o6")], 2,
+             "0 to 254", ["o6"]),
+            ("shift without level 2", ["encrypt", "--shift", "3", plain, self.path("o7")], 2,
+             "needs Level 2", ["o7"]),
+            ("level 2 without password or terminal", ["encrypt", "-2", plain, self.path("o8")], 2,
+             "Level 2 needs a password", ["o8"]),
+            ("two password sources", ["encrypt", "-2", "--shift", "1", "--password-stdin", plain,
+                                      self.path("o9")], 2, "only one of", ["o9"]),
+            ("unknown code page", ["encrypt", "-2", "--shift", "1", "--codepage", "koi8-r", plain,
+                                   self.path("o10")], 2, "windows-1251", ["o10"]),
+            ("password and data on stdin", ["encrypt", "-2", "--password-stdin", "-", "-"], 2,
+             "both need standard input", []),
+            ("json outside recover", ["encrypt", "--json", plain, self.path("o11")], 2,
+             "--json applies to recover only", ["o11"]),
+            ("missing password file", ["encrypt", "-2", "--password-file", self.path("nopw"),
+                                       plain, self.path("o12")], 1, "nopw: File not found",
+             ["o12"]),
+            ("recover of a missing file", ["recover", self.path("nope")], 1, "File not found", []),
+        ]
+        for name, args, status, text, absent in cases:
+            with self.subTest(name):
+                r = run(args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(text, r.stderr.decode())
+                self.assertTrue(r.stderr.startswith(b"varnholt-cli: "), r.stderr)
+                self.assertEqual(r.stdout, b"")
+                for n in absent:
+                    self.assertFalse(os.path.exists(self.path(n)), n)
+        self.assertEqual(self.read("existing"), b"keep me")
+        self.assertEqual(self.read("plain"), b"0123456789" * 100)
+        self.assertEqual(self.leftovers(), [])
+
+    def test_same_file_as_standard_output(self):
+        plain = self.write("plain", b"abcd")
+        with open(plain, "ab") as out:
+            r = subprocess.run([CLI, "encrypt", "-1", plain, "-"], stdout=out,
+                               stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"Source and destination file must be different", r.stderr)
+        self.assertEqual(self.read("plain"), b"abcd")
+
+    def test_file_size_limit_fails_cleanly_and_keeps_nothing(self):
+        # The start-up code ignores SIGXFSZ, so the limit shows as a failed
+        # write: "Disk full", exit 1, no destination and no temporary file.
+        plain = self.write("plain", bytes(2**20))
+        dest = self.write("dest", b"old")
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
+
+        for target, force in ((self.path("new"), []), (dest, ["--force"])):
+            with self.subTest(target):
+                r = run(["encrypt", "-1", *force, plain, target], preexec_fn=limit)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(b"Disk full", r.stderr)
+        self.assertFalse(os.path.exists(self.path("new")))
+        self.assertEqual(self.read("dest"), b"old")
+        self.assertEqual(self.leftovers(), [])
+
+    def test_closed_output_pipe_is_an_error_not_a_silent_death(self):
+        # SIGPIPE is ignored at start-up: the write fails with EPIPE instead.
+        plain = self.write("plain", bytes(8 * 2**20))
+        p = subprocess.Popen([CLI, "encrypt", "-1", plain, "-"], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        p.stdout.read(10)
+        p.stdout.close()
+        _, err = p.communicate()
+        self.assertEqual(p.returncode, 1, err)
+        self.assertIn(b"standard output: I/O error 32", err)
+
+    def test_unreadable_source_for_an_ordinary_user(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to drop to the user nobody")
+        os.chmod(self.dir, 0o777)
+        plain = self.write("secret", b"abc")
+        os.chmod(plain, 0)
+        try:
+            r = run(["encrypt", plain, self.path("out")], preexec_fn=as_nobody)
+        except (PermissionError, subprocess.SubprocessError) as e:
+            self.skipTest(f"cannot run the program as nobody: {e}")
+        if r.returncode == 126 or b"ermission denied" in r.stderr and b"varnholt" not in r.stderr:
+            self.skipTest("the build folder is not reachable for nobody")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"secret: File access denied", r.stderr)
+        self.assertFalse(os.path.exists(self.path("out")))
+
+
+class Signals(Scratch):
+    def interrupt_midway(self, signo, dest_exists):
+        dest = self.path("dest")
+        if dest_exists:
+            self.write("dest", b"the old content")
+        p = subprocess.Popen([CLI, "encrypt", "-1", "-2", "--shift", "7", "--force", "-", dest],
+                             stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+        chunk = bytes(range(256)) * 1024
+        p.stdin.write(chunk)
+        p.stdin.flush()
+        # Midway: the temporary file holds data, the source is still open.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            temps = self.leftovers()
+            if temps and os.path.getsize(self.path(temps[0])) > 0:
+                break
+            time.sleep(0.01)
+        else:
+            self.fail("no temporary file appeared")
+        p.send_signal(signo)
+        p.stdin.close()
+        p.wait(timeout=30)
+        return p.returncode
+
+    def test_sigterm_and_sigint_leave_no_file_and_keep_the_old_one(self):
+        for signo in (signal.SIGTERM, signal.SIGINT):
+            for dest_exists in (False, True):
+                with self.subTest(signal=signo.name, dest_exists=dest_exists):
+                    status = self.interrupt_midway(signo, dest_exists)
+                    # Killed by the signal itself: a shell reports 128 + signo.
+                    self.assertEqual(status, -signo)
+                    self.assertEqual(self.leftovers(), [])
+                    if dest_exists:
+                        self.assertEqual(self.read("dest"), b"the old content")
+                        os.unlink(self.path("dest"))
+                    else:
+                        self.assertFalse(os.path.exists(self.path("dest")))
+
+
+class Batch(Scratch):
+    def test_one_bad_file_fails_alone(self):
+        out = self.path("out")
+        os.mkdir(out)
+        a = self.write("a.txt", b"first file")
+        c = self.write("c.bin", b"third")
+        r = run(["encrypt", "-1", "-2", "--shift", "5", a, self.path("missing"), c,
+                 "--output-dir", out])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"missing: File not found", r.stderr)
+        self.assertIn(b"1 of 3 files failed", r.stderr)
+        self.assertEqual(sorted(os.listdir(out)), ["a.txt", "c.bin"])
+        self.assertEqual(self.read("out/a.txt"), encipher(b"first file", True, 5))
+        self.assertEqual(self.read("out/c.bin"), encipher(b"third", True, 5))
+
+        # A name that is not UTF-8, as old files often have, keeps its bytes.
+        latin1 = os.path.join(os.fsencode(self.dir), b"caf\xe9.txt")
+        with open(latin1, "wb") as f:
+            f.write(b"latin-1 name")
+        r = run(["encrypt", "-1", latin1, "--output-dir", out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(os.fsencode(out), b"caf\xe9.txt"), "rb") as f:
+            self.assertEqual(f.read(), encipher(b"latin-1 name", True, 0))
+
+        r = run(["decrypt", "-1", "-2", "--shift", "5", os.path.join(out, "a.txt"),
+                 "--output-dir", self.path("nowhere")])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"nowhere: File not found", r.stderr)
+
+
+ENGLISH = (
+    "It was the best of times, it was the worst of times, it was the age of wisdom, it was "
+    "the age of foolishness, it was the epoch of belief, it was the epoch of incredulity, it "
+    "was the season of Light, it was the season of Darkness, it was the spring of hope, it was "
+    "the winter of despair, we had everything before us, we had nothing before us, we were all "
+    "going direct to Heaven, we were all going direct the other way. In short, the period was "
+    "so far like the present period, that some of its noisiest authorities insisted on its "
+    "being received, for good or for evil, in the superlative degree of comparison only.\n")
+
+UTF8_TEXT = (
+    "Größere Änderungen an der Übersetzung wurden für die nächste Ausgabe geplant.\n"
+    "Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация "
+    "южных губерний даст мощный толчок подъёму сельского хозяйства.\n")
+
+
+def png_sample():
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body)))
+    rows = b"".join(b"\0" + bytes((x * 7 + y) % 256 for x in range(48)) for y in range(16))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def pdf_sample():
+    return (b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+            b"2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n"
+            b"%%EOF\n")
+
+
+def zip_sample():
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("notes.txt", ENGLISH * 20)
+        z.writestr("data.bin", random.Random(5).randbytes(5000))
+    return buffer.getvalue()
+
+
+def office_sample():
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", "<?xml version='1.0'?><Types/>")
+        z.writestr("word/document.xml", "<w:document/>")
+    return buffer.getvalue()
+
+
+def elf_sample():
+    with open(sys.executable if os.path.exists(sys.executable) else "/bin/true", "rb") as f:
+        return f.read(200_000)
+
+
+class Recover(Scratch):
+    SAMPLES = {
+        "PNG image": png_sample,
+        "PDF document": pdf_sample,
+        "ZIP archive": zip_sample,
+        "Office document (OOXML)": office_sample,
+        "gzip data": lambda: gzip.compress((ENGLISH * 50).encode()),
+        "ELF executable": elf_sample,
+        "ASCII text": lambda: (ENGLISH * 4).encode(),
+        "UTF-8 text": lambda: (UTF8_TEXT * 4).encode(),
+    }
+
+    def recover_json(self, path):
+        import json
+        r = run(["recover", "--json", path])
+        return r.returncode, json.loads(r.stdout), r.stderr
+
+    def test_finds_the_exact_settings_of_each_sample(self):
+        rng = random.Random(10)
+        for kind, make in self.SAMPLES.items():
+            data = make()
+            settings = [(rng.random() < 0.5, rng.randrange(1, 255)), (rng.random() < 0.5, 0)]
+            for level1, shift in settings:
+                with self.subTest(kind=kind, level1=level1, shift=shift):
+                    path = self.write("sample", encipher(data, level1, shift))
+                    status, candidates, err = self.recover_json(path)
+                    self.assertEqual(status, 0, err)
+                    best = candidates[0]
+                    self.assertEqual((best["level1"], best["level2"], best["shift"], best["kind"]),
+                                     (level1, shift != 0, shift, kind), candidates[:2])
+                    # The example password gives that shift, and deciphers.
+                    pw = best["password"]
+                    self.assertTrue(pw.isascii() and pw.isprintable())
+                    self.assertEqual(sum(pw.encode()) % 255, shift)
+                    self.assertEqual([sorted(c) for c in candidates],
+                                     [sorted(["level1", "level2", "shift", "password", "kind",
+                                              "why", "score"])] * len(candidates))
+                    scores = [c["score"] for c in candidates]
+                    self.assertEqual(scores, sorted(scores, reverse=True))
+                    if shift:
+                        self.write("pw", pw.encode())
+                        r = run(["decrypt", *level_args(level1, True), "--password-file",
+                                 self.path("pw"), path, "-"])
+                        self.assertEqual(r.stdout, data)
+
+    def test_random_bytes_are_not_plausible(self):
+        for seed in range(3):
+            path = self.write("random", random.Random(seed).randbytes(100_000))
+            status, candidates, err = self.recover_json(path)
+            self.assertEqual((status, candidates), (1, []))
+            self.assertIn(b"no setting gives plausible data", err)
+        status, candidates, _ = self.recover_json(self.write("empty", b""))
+        self.assertEqual((status, candidates), (1, []))
+
+    def test_text_report_names_the_settings_and_a_command(self):
+        path = self.write("sample", encipher(png_sample(), True, 200))
+        r = run(["recover", path])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = r.stdout.decode()
+        self.assertIn("PNG image", text)
+        self.assertIn("Level 1 on, Level 2 on, shift 200", text)
+        self.assertIn("example password: ", text)
+        self.assertIn("varnholt-cli decrypt -1 -2 --shift 200", text)
+
+
+class Progress(Scratch):
+    def run_on_terminal_stderr(self, extra):
+        """Runs a copy to a pipe that is read only after a pause, so the copy
+        lasts longer than a moment, with stderr on a pseudo-terminal."""
+        source = self.write("big", bytes(8 * 2**20))
+        master, slave = pty.openpty()
+        p = subprocess.Popen([CLI, "encrypt", "-1", *extra, source, "-"],
+                             stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        time.sleep(1.0)
+        data = p.stdout.read()
+        p.wait()
+        output = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            output += chunk
+        os.close(master)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(len(data), 8 * 2**20)
+        return output
+
+    def test_progress_line_on_a_terminal_only(self):
+        output = self.run_on_terminal_stderr([])
+        self.assertIn(b"big: ", output)
+        self.assertRegex(output, rb"\d+%  [\d.]+ \w*B of 8\.0 MiB  [\d.]+ \w*B/s  \d+:\d\d left")
+        # Redrawn in place and cleared at the end.
+        self.assertIn(b"\r\x1b[K", output)
+        self.assertTrue(output.endswith(b"\r\x1b[K"), output[-40:])
+        self.assertEqual(self.run_on_terminal_stderr(["--quiet"]), b"")
+
+        r = run(["encrypt", "-1", self.path("big"), self.path("copy")])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+
+
+class Help(unittest.TestCase):
+    def test_help_and_version(self):
+        r = run(["--help"])
+        self.assertEqual(r.returncode, 0)
+        self.assertTrue(r.stdout.startswith(b"Usage: varnholt-cli "), r.stdout[:80])
+        for word in (b"encrypt", b"recover", b"--password-file", b"--codepage", b"casual look"):
+            self.assertIn(word, r.stdout)
+        r = run(["--version"])
+        self.assertEqual(r.returncode, 0)
+        self.assertRegex(r.stdout, rb"^varnholt-cli \d+\.\d+\w*\n$")
+
+
+if __name__ == "__main__":
+    if not CLI or not REFERENCE:
+        print("set VARNHOLT_CLI and VARNHOLT_REFERENCE_JOB (CTest does)")
+        sys.exit(77)
+    unittest.main()
