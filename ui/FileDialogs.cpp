@@ -2,12 +2,16 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QShortcut>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -86,6 +90,54 @@ void OfferNoFileChanges(QFileDialog* dialog) {
     }
 }
 
+// Qt's dialog with one rule of the old save dialog added: the folder must
+// exist. Qt would accept a name in a missing folder, and the command would
+// then fail on it with "File not found."; here the dialog says so and stays
+// open, as the open dialog does for a missing file.
+class TFileDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        if (acceptMode() == AcceptSave) {
+            const QStringList files = selectedFiles();
+            if (!files.isEmpty()) {
+                const QFileInfo chosen(files.first());
+                const QString folder = chosen.absolutePath();
+                if (!chosen.isDir() && !QFileInfo(folder).isDir()) {
+                    QMessageBox::warning(
+                        this, windowTitle(),
+                        QStringLiteral("%1\nFolder not found.\nPlease verify the correct "
+                                       "folder name was given.")
+                            .arg(QDir::toNativeSeparators(folder)));
+                    return;
+                }
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+// The side bar: the program's folder, where the dialogs first open, and the
+// user's own folders that exist, so that one click gets them home from
+// wherever the program is installed.
+QList<QUrl> SidebarFolders() {
+    QStringList folders = {QCoreApplication::applicationDirPath(), QDir::homePath()};
+    for (const auto location : {QStandardPaths::DocumentsLocation, QStandardPaths::DesktopLocation,
+                                QStandardPaths::DownloadLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            folders << folder;
+    }
+    QList<QUrl> urls;
+    for (const QString& folder : folders) {
+        const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(folder));
+        if (!urls.contains(url))
+            urls << url;
+    }
+    return urls;
+}
+
 } // namespace
 
 const QStringList& DialogFilters() {
@@ -99,7 +151,7 @@ const QStringList& DialogFilters() {
 }
 
 QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
-    auto* dialog = new QFileDialog(parent);
+    auto* dialog = new TFileDialog(parent);
     dialog->setObjectName(QLatin1String(name));
     // Qt's own dialog behaves the same on every desktop: filters, initial
     // folder, remembered name and the replace prompt.
@@ -117,6 +169,8 @@ QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::Acce
 
 QString RunFileDialog(QFileDialog* dialog, const QString& initialDir, const QString& lastName) {
     dialog->setDirectory(initialDir);
+    // Made anew at each opening: a folder made since the last one shows up.
+    dialog->setSidebarUrls(SidebarFolders());
     dialog->selectNameFilter(DialogFilters().first());
     // An absolute name also opens its own folder, as the old dialogs did.
     if (!lastName.isEmpty())

@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Unit2.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -204,6 +205,19 @@ class AboutBoxTest : public QObject {
         QVERIFY(box->OKButton->font().bold());
         QVERIFY(ok.horizontalAdvance("OK") < box->OKButton->width());
         QVERIFY(ok.height() <= box->OKButton->height());
+    }
+
+    void screenReadersNameEveryPicture() {
+        int pictures = 0;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->pixmap().isNull())
+                continue;
+            ++pictures;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
+            QVERIFY(face);
+            QVERIFY2(!face->text(QAccessible::Name).isEmpty(), qPrintable(label->objectName()));
+        }
+        QCOMPARE(pictures, 2);
     }
 
     void okAndTheCloseBoxHideTheSameBox() {

@@ -90,6 +90,8 @@ class FileDialogTest : public QObject {
     void listingAFolderReadsNoneOfItsFiles();
     void noKeyOrMenuDeletesOrRenamesAFile_data();
     void noKeyOrMenuDeletesOrRenamesAFile();
+    void saveDialogRefusesAMissingFolder();
+    void sideBarOffersTheProgramsFolderAndTheUsersOwn();
 
   private:
     QTemporaryDir Dir_;
@@ -246,6 +248,63 @@ void FileDialogTest::noKeyOrMenuDeletesOrRenamesAFile() {
     QCOMPARE(newFolderOffered, saveDialog);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"victim.txt"}));
     QVERIFY(!varnholt::JobFilesOpen());
+}
+
+void FileDialogTest::saveDialogRefusesAMissingFolder() {
+    WriteFile(Path("plain.txt"), "plain");
+    const QString missing = Path("missing/out.txt");
+    SeenBox seen;
+    bool stayedOpen = false;
+    DialogScript script{
+        ChooseFile(Path("plain.txt")),
+        [&](QWidget* w) {
+            auto cancel = CancelIfStillUp(w);
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            QLineEdit* edit = FileNameField(dialog);
+            QVERIFY(edit);
+            dialog->activateWindow();
+            edit->setFocus();
+            edit->setText(missing);
+            QTest::keyClick(edit, Qt::Key_Return);
+            stayedOpen = dialog->isVisible();
+        },
+        AnswerBox(QMessageBox::Ok, &seen),
+    };
+    Form1->EncryptButtonClick();
+    QVERIFY(script.Done());
+    QVERIFY2(seen.Text.contains("Folder not found."), qPrintable(seen.Text));
+    QVERIFY(stayedOpen);
+    // The command stopped at the cancelled dialog: nothing made, nothing open.
+    QVERIFY(!QFileInfo::exists(Path("missing")));
+    QVERIFY(!varnholt::JobFilesOpen());
+}
+
+void FileDialogTest::sideBarOffersTheProgramsFolderAndTheUsersOwn() {
+    // A home with Documents and Downloads but no Desktop.
+    const QString home = Path("home");
+    for (const char* folder : {"Documents", "Downloads"})
+        QVERIFY(QDir().mkpath(home + "/" + folder));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit());
+    auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    QList<QUrl> offered;
+    DialogScript script{[&](QWidget* w) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(w))
+            offered = dialog->sidebarUrls();
+        QTest::keyClick(w, Qt::Key_Escape);
+    }};
+    Form1->EncryptButtonClick();
+    QVERIFY(script.Done());
+    const QList<QUrl> expected = {
+        QUrl::fromLocalFile(QCoreApplication::applicationDirPath()), QUrl::fromLocalFile(home),
+        QUrl::fromLocalFile(home + "/Documents"), QUrl::fromLocalFile(home + "/Downloads")};
+    QCOMPARE(offered, expected);
 }
 
 QTEST_MAIN(FileDialogTest)
