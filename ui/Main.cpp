@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "Gauge.h"
 #include "Platform.h"
+#include "TickTimer.h"
 #include "Transforms.h"
 #include "Unit2.h"
 
@@ -24,7 +25,6 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -202,14 +202,12 @@ TForm1::TForm1(QWidget* parent)
     OpenDialog1 = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
     SaveDialog1 = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
 
-    EncryptTimer = new QTimer(this);
+    EncryptTimer = new TTickTimer(this);
     EncryptTimer->setObjectName(QStringLiteral("EncryptTimer"));
-    DecryptTimer = new QTimer(this);
+    DecryptTimer = new TTickTimer(this);
     DecryptTimer->setObjectName(QStringLiteral("DecryptTimer"));
-    for (QTimer* timer : {EncryptTimer, DecryptTimer}) {
+    for (TTickTimer* timer : {EncryptTimer, DecryptTimer})
         timer->setInterval(1);
-        timer->setTimerType(Qt::PreciseTimer);
-    }
     RequestPreciseTimerWakeups();
 
     connect(EncryptButton, &QToolButton::clicked, this, &TForm1::EncryptButtonClick);
@@ -221,8 +219,8 @@ TForm1::TForm1(QWidget* parent)
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
     connect(Contents1, &QAction::triggered, this, &TForm1::Contents1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
-    connect(EncryptTimer, &QTimer::timeout, this, &TForm1::EncryptTimerTimer);
-    connect(DecryptTimer, &QTimer::timeout, this, &TForm1::DecryptTimerTimer);
+    connect(EncryptTimer, &TTickTimer::timeout, this, &TForm1::EncryptTimerTimer);
+    connect(DecryptTimer, &TTickTimer::timeout, this, &TForm1::DecryptTimerTimer);
 
     // The window has a fixed size: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -231,7 +229,7 @@ TForm1::TForm1(QWidget* parent)
     varnholt::SetJobSurroundings({
         .SetTimerEnabled =
             [this](Direction direction, bool enabled) {
-                QTimer* timer = direction == Direction::Encrypt ? EncryptTimer : DecryptTimer;
+                TTickTimer* timer = direction == Direction::Encrypt ? EncryptTimer : DecryptTimer;
                 if (enabled)
                     timer->start();
                 else

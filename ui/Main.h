@@ -14,10 +14,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QTimer;
 class TGauge;
 class TPanel;
 class TSpeedButton;
+class TTickTimer;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -47,8 +47,8 @@ class TForm1 : public QMainWindow {
 
     QFileDialog* OpenDialog1;
     QFileDialog* SaveDialog1;
-    QTimer* EncryptTimer;
-    QTimer* DecryptTimer;
+    TTickTimer* EncryptTimer;
+    TTickTimer* DecryptTimer;
 
   public slots:
     void FormCreate();
