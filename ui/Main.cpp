@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "Controls.h"
 #include "Gauge.h"
+#include "JobProgress.h"
 #include "Platform.h"
 #include "TickTimer.h"
 #include "Transforms.h"
@@ -167,6 +168,7 @@ TForm1::TForm1(QWidget* parent)
                            {57, 2, 55, 20});
 
     Gauge1 = Placed(new TGauge(client), "Gauge1", {0, 122, 146, 13});
+    JobProgress_ = new TJobProgress(this, Gauge1);
 
     setTabOrder(BitFlipperCheckBox, SubstitutionCheckBox);
     setTabOrder(SubstitutionCheckBox, PasswordEdit);
@@ -237,8 +239,16 @@ TForm1::TForm1(QWidget* parent)
             },
         .Level1 = [this] { return BitFlipperCheckBox->isChecked(); },
         .Level2 = [this] { return SubstitutionCheckBox->isChecked(); },
-        .Progress = [this](int percent) { Gauge1->SetProgress(percent); },
-        .Finished = [this] { Unlock(); },
+        .Progress =
+            [this](int percent) {
+                Gauge1->SetProgress(percent);
+                JobProgress_->Advanced(varnholt::BytesWritten);
+            },
+        .Finished =
+            [this] {
+                JobProgress_->Finished();
+                Unlock();
+            },
         .Report =
             [](const varnholt::EInOutError& e) { ShowException(QString::fromLocal8Bit(e.what())); },
     });
@@ -308,6 +318,7 @@ void TForm1::StartCommand(Direction direction) {
         throw;
     }
     varnholt::StartJob(direction);
+    JobProgress_->Started(varnholt::SourceSize);
     Lock();
 }
 

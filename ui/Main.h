@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class TGauge;
+class TJobProgress;
 class TPanel;
 class TSpeedButton;
 class TTickTimer;
@@ -70,6 +71,8 @@ class TForm1 : public QMainWindow {
     void Lock();
     void Unlock();
     void SetCommandsEnabled(bool enabled);
+
+    TJobProgress* JobProgress_;
 
     // The folder each dialog opens in, and the last name chosen in it.
     QString OpenInitialDir_;
