@@ -9,6 +9,12 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The desktop entry's id: desktops group the window with its launcher by
+    // it (the Wayland app id), and the launcher entry's progress names it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.varnholt.Varnholt"));
+    // The class in WM_CLASS, which the entry's StartupWMClass names; without
+    // it the class follows the name the program was started by ("varnholt").
+    QCoreApplication::setApplicationName(QStringLiteral("Varnholt"));
     ApplicationHelpFile = QStringLiteral(VARNHOLT_DATA_DIR "/" VARNHOLT_HELP_NAME);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/varnholt.png")));
 

@@ -88,7 +88,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     Panel2 = MakePanel(this, {210, 5, 117, 65}, lowered, raised);
     ProductName = MakeLabel(Panel2, {2, 2, 37, 13}, QStringLiteral("Varnholt"));
     Version = MakeLabel(Panel2, {50, 2, 65, 13}, QStringLiteral("Version 0.96b"), Grow::Left);
-    Copyright = MakeLabel(Panel2, {2, 16, 112, 13}, QStringLiteral("\u00a9 Mar 1999, freeware"));
+    Copyright = MakeLabel(Panel2, {2, 16, 112, 13}, QStringLiteral("\u00a9 Mar 1999, MIT"));
     Comments = MakeLabel(Panel2, {18, 44, 72, 13}, QStringLiteral("Varnholt Team"));
     Comments->setWordWrap(true);
 
