@@ -8,6 +8,7 @@
 #include "TickTimer.h"
 #include "Transforms.h"
 #include "Unit2.h"
+#include "WindowFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -227,6 +228,8 @@ TForm1::TForm1(QWidget* parent)
     // The window has a fixed size: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(212, 109);
+    PlaceFrameAt(this, {212, 109});
+    SetFrameHints(this, TTitleButtons::SystemMenuAndClose);
 
     varnholt::SetJobSurroundings({
         .SetTimerEnabled =

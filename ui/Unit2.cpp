@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Platform.h"
+#include "WindowFrame.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -77,6 +78,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     // The box only hides; it must never keep the program running once the
     // main window has closed.
     setAttribute(Qt::WA_QuitOnClose, false);
+    SetFrameHints(this, TTitleButtons::CloseOnly);
     setAutoFillBackground(true);
 
     const auto raised = TBevelCut::Raised;
