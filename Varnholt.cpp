@@ -1,6 +1,7 @@
 // Program entry: the application, its help file, the main window, the About
 // box (hidden), and the message loop until the main window closes.
 #include "Main.h"
+#include "NoSettings.h"
 #include "Platform.h"
 #include "Unit2.h"
 
@@ -8,6 +9,7 @@
 #include <QIcon>
 
 int main(int argc, char** argv) {
+    KeepNoSettings();
     QApplication app(argc, argv);
     // The desktop entry's id: desktops group the window with its launcher by
     // it (the Wayland app id), and the launcher entry's progress names it.

@@ -476,6 +476,10 @@ def main():
             print("ok: F1 hands the help page beside the executable to xdg-open")
             check_exit(program)
             print("ok: Ctrl+X ends the program")
+            left = os.path.join(work, ".config", "QtProject.conf")
+            if os.path.exists(left):
+                raise Failure(f"the program left settings behind: {left}")
+            print("ok: no settings file written")
 
             # Again under a decorating window manager, from the start.
             start(["openbox", "--sm-disable"], env=desktop.env, stdout=xvfb_log,
