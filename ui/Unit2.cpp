@@ -105,6 +105,14 @@ TAboutBox::TAboutBox(QWidget* parent)
     OKButton = new TSpeedButton(QStringLiteral("OK"), Panel5);
     OKButton->setGeometry(2, 2, 71, 21);
     OKButton->setFont(ButtonFont());
+    // Only the window's own background takes the fade: the button's hover
+    // frame, drawn from the window and button colours it would inherit from
+    // the box, keeps the system's.
+    QPalette buttonPalette = QApplication::palette(OKButton);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (const auto role : {QPalette::Window, QPalette::Button})
+            buttonPalette.setBrush(group, role, buttonPalette.brush(group, role));
+    OKButton->setPalette(buttonPalette);
     connect(OKButton, &QToolButton::clicked, this, &TAboutBox::OKButtonClick);
 
     FormCreate();
