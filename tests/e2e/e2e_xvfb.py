@@ -385,6 +385,10 @@ def check_fixed_size(desktop, window, what):
     high = re.search(r"maximum size: (\d+) by (\d+)", hints)
     if not low or not high or low.groups() != high.groups():
         raise Failure(f"the {what} does not tell the window manager a fixed size: {hints}")
+    allowed = xprop(desktop, window, "_NET_WM_ALLOWED_ACTIONS")
+    for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"):
+        if action in allowed:
+            raise Failure(f"the window manager allows the {what} {action}: {allowed}")
     desktop.xdo("windowsize", "--sync", window, "400", "300")
     time.sleep(0.3)
     after = desktop.geometry(window)
