@@ -30,6 +30,11 @@ QString TimeLeft(qint64 seconds) {
 TJobProgress::TJobProgress(QWidget* window, QWidget* gauge)
     : QObject(window), Window_(window), Gauge_(gauge) {}
 
+TJobProgress::~TJobProgress() {
+    if (Running_)
+        ClearLauncherProgress();
+}
+
 QString TJobProgress::Describe(qint64 done, qint64 total, qint64 secondsLeft) {
     const QLocale locale;
     QString text =
@@ -42,6 +47,7 @@ QString TJobProgress::Describe(qint64 done, qint64 total, qint64 secondsLeft) {
 void TJobProgress::Started(qint64 total) {
     Total_ = total;
     Done_ = 0;
+    Running_ = true;
     LauncherPermille_ = -1;
     Clock_.start();
     SinceDetail_.invalidate();
@@ -63,6 +69,7 @@ void TJobProgress::Advanced(qint64 bytes) {
 }
 
 void TJobProgress::Finished() {
+    Running_ = false;
     ShowDetail(false);
     ClearLauncherProgress();
     // The user may have turned to other work while the job ran.

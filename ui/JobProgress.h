@@ -14,6 +14,8 @@ class TJobProgress : public QObject {
   public:
     // window: the one to flash at the end; gauge: the one to describe.
     TJobProgress(QWidget* window, QWidget* gauge);
+    // A job cut short by the program's end leaves no progress on the launcher.
+    ~TJobProgress() override;
 
     // A job of total bytes has started.
     void Started(qint64 total);
@@ -33,6 +35,7 @@ class TJobProgress : public QObject {
     QPointer<QWidget> Gauge_;
     qint64 Total_ = 0;
     qint64 Done_ = 0;
+    bool Running_ = false;
     int LauncherPermille_ = -1;
     QElapsedTimer Clock_;
     QElapsedTimer SinceDetail_;

@@ -79,6 +79,7 @@ class DesktopTest : public QObject {
     void init();
     void cleanup();
     void launcherShowsTheJobAndIsClearedAtItsEnd();
+    void exitDuringAJobClearsTheLauncher();
     void gaugeDescribesBytesAndTimeLeft();
     void descriptionWords_data();
     void descriptionWords();
@@ -146,6 +147,22 @@ void DesktopTest::launcherShowsTheJobAndIsClearedAtItsEnd() {
     QCOMPARE(updates.first().Properties.value("progress").toDouble(), 0.0);
     QCOMPARE(last, 1.0);
     QCOMPARE(updates.last().App, QStringLiteral("application://%1.desktop").arg(DesktopId));
+    QDBusConnection::disconnectFromBus("dock");
+}
+
+void DesktopTest::exitDuringAJobClearsTheLauncher() {
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("no session bus (the test is meant to run under dbus-run-session)");
+    QDBusConnection dock = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dock");
+    LauncherListener listener;
+    QVERIFY(listener.Listen(dock));
+    StartJob(4000 * 1024);
+    QTRY_VERIFY(!listener.Updates.isEmpty());
+    QVERIFY(listener.Updates.last().Properties.value("progress-visible").toBool());
+    // Exit: the window goes, mid-job.
+    delete Form1;
+    Form1 = nullptr;
+    QTRY_VERIFY(!listener.Updates.last().Properties.value("progress-visible").toBool());
     QDBusConnection::disconnectFromBus("dock");
 }
 
