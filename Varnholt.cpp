@@ -2,6 +2,7 @@
 // box (hidden), and the message loop until the main window closes.
 #include "Application.h"
 #include "Main.h"
+#include "NoSettings.h"
 #include "ProcessDefences.h"
 #include "Unit2.h"
 
@@ -11,7 +12,14 @@
 int main(int argc, char** argv) {
     // Before anything else: no write anywhere may end the process by a signal.
     varnholt::InstallProcessDefences();
+    KeepNoSettings();
     QApplication app(argc, argv);
+    // The desktop entry's id: desktops group the window with its launcher by
+    // it (the Wayland app id), and the launcher entry's progress names it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.varnholt.Varnholt"));
+    // The class in WM_CLASS, which the entry's StartupWMClass names; without
+    // it the class follows the name the program was started by ("varnholt").
+    QCoreApplication::setApplicationName(QStringLiteral("Varnholt"));
     ApplicationHelpFile = LocateHelpFile();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/varnholt.png")));
 

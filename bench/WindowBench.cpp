@@ -1,12 +1,15 @@
-// A real job through the main window: its timer, its tick handler, its gauge.
-// Prints the ticks per second achieved against the 1000 per second that the
-// 1 ms interval allows, the share of each tick spent in the cipher work, and
-// how late the window answered events posted during the job.
+// A real job through the main window: its tick source, its tick handler, its
+// gauge. Prints the ticks per second achieved against the 1000 per second that
+// the 1 ms period allows, beside a reference measured in the same run (the
+// same tick source in a bare loop, no work), the share of each tick spent in
+// the cipher work, and how late the window answered events posted during the
+// job.
 //
 //   build/bench/window_bench [MiB]      (default 4; offscreen unless a display is set)
 #include "CipherJob.h"
 #include "Gauge.h"
 #include "Main.h"
+#include "TickTimer.h"
 #include "Transforms.h"
 
 #include <QApplication>
@@ -38,16 +41,41 @@ int main(int argc, char** argv) {
             f.write(block);
     }
 
+    const qint64 jobTicks = qint64(mebibytes) * 1024 + 1;
+
+    // Reference: the same tick source with nothing to do, for as many ticks.
+    double referenceRate = 0;
+    {
+        TTickTimer bare;
+        bare.setInterval(1);
+        QElapsedTimer clock;
+        qint64 count = 0, firstNs = -1, lastNs = 0;
+        QObject::connect(&bare, &TTickTimer::timeout, &app, [&] {
+            lastNs = clock.nsecsElapsed();
+            if (firstNs < 0)
+                firstNs = lastNs;
+            if (++count == jobTicks) {
+                bare.stop();
+                app.quit();
+            }
+        });
+        clock.start();
+        bare.start();
+        app.exec();
+        referenceRate = double(count - 1) * 1e9 / double(lastNs - firstNs);
+    }
+
     Form1 = new TForm1();
     Form1->show();
     Form1->BitFlipperCheckBox->setChecked(true);
     Form1->SubstitutionCheckBox->setChecked(true);
 
     // Time the window's own tick handler from outside it.
-    QObject::disconnect(Form1->EncryptTimer, &QTimer::timeout, Form1, &TForm1::EncryptTimerTimer);
+    QObject::disconnect(Form1->EncryptTimer, &TTickTimer::timeout, Form1,
+                        &TForm1::EncryptTimerTimer);
     QElapsedTimer clock;
     qint64 ticks = 0, workNs = 0, firstTickNs = -1, lastTickNs = 0;
-    QObject::connect(Form1->EncryptTimer, &QTimer::timeout, Form1, [&] {
+    QObject::connect(Form1->EncryptTimer, &TTickTimer::timeout, Form1, [&] {
         const qint64 start = clock.nsecsElapsed();
         if (firstTickNs < 0)
             firstTickNs = start;
@@ -92,9 +120,12 @@ int main(int argc, char** argv) {
     const double meanWorkUs = double(workNs) / 1e3 / double(ticks);
     std::printf("file            %d MiB, %lld ticks in %.2f s, gauge at %d%%\n", mebibytes,
                 static_cast<long long>(ticks), seconds, Form1->Gauge1->Progress());
-    std::printf("tick rate       %.0f ticks/s = %.3f of the 1000/s a 1 ms interval allows "
-                "(goal >= 0.900)\n",
+    std::printf("tick rate       %.0f ticks/s = %.3f of the 1000/s a 1 ms period allows "
+                "(goal >= 0.980)\n",
                 rate, rate / 1000.0);
+    std::printf("reference       %.0f ticks/s = %.3f of 1000/s (bare loop on the same tick "
+                "source, same run); the job reaches %.3f of it\n",
+                referenceRate, referenceRate / 1000.0, rate / referenceRate);
     std::printf("cipher work     %.1f us per tick of %.1f us between ticks = %.1f%% of each "
                 "tick\n",
                 meanWorkUs, meanIntervalUs, 100.0 * meanWorkUs / meanIntervalUs);

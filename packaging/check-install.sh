@@ -25,6 +25,13 @@ need "$desktop"
 need "$metainfo"
 need "$stage$helpdir/$helpname"
 need "$stage$datadir/doc/varnholt/copyright"
+need "$stage$datadir/doc/varnholt/changelog.Debian.gz"
+need "$stage$datadir/man/man1/Varnholt.1.gz"
+need "$stage$datadir/man/man1/varnholt.1.gz"
+if [[ $(readlink "$stage$bindir/varnholt") != Varnholt ]]; then
+    echo "missing after install: the lowercase command $bindir/varnholt -> Varnholt"
+    fail=1
+fi
 [[ $fail -eq 0 ]] || exit 1
 
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")

@@ -7,9 +7,12 @@
 #include "ErrorReport.h"
 #include "FileDialogs.h"
 #include "Gauge.h"
+#include "JobProgress.h"
 #include "Look.h"
+#include "TickTimer.h"
 #include "Transforms.h"
 #include "Unit2.h"
+#include "WindowFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +28,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -71,17 +73,17 @@ TForm1::TForm1(QWidget* parent)
     Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
     PasswordEdit->installEventFilter(this);
 
+    JobProgress_ = new TJobProgress(this, Gauge1);
+
     OpenDialog1 = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
     SaveDialog1 = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
 
-    EncryptTimer = new QTimer(this);
+    EncryptTimer = new TTickTimer(this);
     EncryptTimer->setObjectName(QStringLiteral("EncryptTimer"));
-    DecryptTimer = new QTimer(this);
+    DecryptTimer = new TTickTimer(this);
     DecryptTimer->setObjectName(QStringLiteral("DecryptTimer"));
-    for (QTimer* timer : {EncryptTimer, DecryptTimer}) {
+    for (TTickTimer* timer : {EncryptTimer, DecryptTimer})
         timer->setInterval(1);
-        timer->setTimerType(Qt::PreciseTimer);
-    }
     RequestPreciseTimerWakeups();
 
     connect(EncryptButton, &QToolButton::clicked, this, &TForm1::EncryptButtonClick);
@@ -93,17 +95,19 @@ TForm1::TForm1(QWidget* parent)
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
     connect(Contents1, &QAction::triggered, this, &TForm1::Contents1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
-    connect(EncryptTimer, &QTimer::timeout, this, &TForm1::EncryptTimerTimer);
-    connect(DecryptTimer, &QTimer::timeout, this, &TForm1::DecryptTimerTimer);
+    connect(EncryptTimer, &TTickTimer::timeout, this, &TForm1::EncryptTimerTimer);
+    connect(DecryptTimer, &TTickTimer::timeout, this, &TForm1::DecryptTimerTimer);
 
     // The window has a fixed size: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(212, 109);
+    PlaceFrameAt(this, {212, 109});
+    SetFrameHints(this, TTitleButtons::SystemMenuAndClose);
 
     Surroundings_.emplace(varnholt::JobSurroundings{
         .SetTimerEnabled =
             [this](Direction direction, bool enabled) {
-                QTimer* timer = direction == Direction::Encrypt ? EncryptTimer : DecryptTimer;
+                TTickTimer* timer = direction == Direction::Encrypt ? EncryptTimer : DecryptTimer;
                 if (enabled)
                     timer->start();
                 else
@@ -111,8 +115,16 @@ TForm1::TForm1(QWidget* parent)
             },
         .Level1 = [this] { return BitFlipperCheckBox->isChecked(); },
         .Level2 = [this] { return SubstitutionCheckBox->isChecked(); },
-        .Progress = [this](int percent) { Gauge1->SetProgress(percent); },
-        .Finished = [this] { Unlock(); },
+        .Progress =
+            [this](int percent) {
+                Gauge1->SetProgress(percent);
+                JobProgress_->Advanced(varnholt::BytesWritten);
+            },
+        .Finished =
+            [this] {
+                JobProgress_->Finished();
+                Unlock();
+            },
         .Report =
             [](const varnholt::EInOutError& e) { ShowException(QString::fromLocal8Bit(e.what())); },
     });
@@ -189,6 +201,7 @@ void TForm1::StartCommand(Direction direction) {
         throw;
     }
     varnholt::StartJob(direction);
+    JobProgress_->Started(varnholt::SourceSize);
     Lock();
 }
 

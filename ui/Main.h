@@ -12,7 +12,8 @@
 #include <optional>
 
 class QFileDialog;
-class QTimer;
+class TJobProgress;
+class TTickTimer;
 
 // The form's controls are public members inherited from Ui::TForm1
 // (Form1->EncryptButton), named as in Main.ui.
@@ -24,8 +25,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
     QFileDialog* OpenDialog1;
     QFileDialog* SaveDialog1;
-    QTimer* EncryptTimer;
-    QTimer* DecryptTimer;
+    TTickTimer* EncryptTimer;
+    TTickTimer* DecryptTimer;
 
   public slots:
     void FormCreate();
@@ -47,6 +48,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void Lock();
     void Unlock();
     void SetCommandsEnabled(bool enabled);
+
+    TJobProgress* JobProgress_;
 
     // The folder each dialog opens in, and the last name chosen in it.
     QString OpenInitialDir_;

@@ -3,6 +3,7 @@
 #include "Config.h"
 #include "Controls.h"
 #include "Look.h"
+#include "WindowFrame.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,6 +58,15 @@ TAboutBox::TAboutBox(QWidget* parent)
     for (QLabel* label : {ProductName, Copyright, Comments, Label1, Label2})
         GrowToFit(label);
     GrowToFit(Version, Grow::Left);
+    SetFrameHints(this, TTitleButtons::CloseOnly);
+    // Only the window's own background takes the fade: the button's hover
+    // frame, drawn from the window and button colours it would inherit from
+    // the box, keeps the system's.
+    QPalette buttonPalette = QApplication::palette(OKButton);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (const auto role : {QPalette::Window, QPalette::Button})
+            buttonPalette.setBrush(group, role, buttonPalette.brush(group, role));
+    OKButton->setPalette(buttonPalette);
     connect(OKButton, &QToolButton::clicked, this, &TAboutBox::OKButtonClick);
 
     FormCreate();

@@ -159,6 +159,29 @@ class AboutBoxTest : public QObject {
         QCOMPARE(shot.pixel(box->Panel5->pos() + QPoint(2, 1)), face);
     }
 
+    // The OK button's hover frame is drawn in the system's colours whatever
+    // colour the box's background has reached.
+    void okButtonHoverKeepsTheSystemColours() {
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        const QImage idle = box->OKButton->grab().toImage();
+        auto hovered = [this] {
+            QTest::mouseMove(box->OKButton, box->OKButton->rect().center());
+            (void)QTest::qWaitFor([this] { return box->OKButton->underMouse(); });
+            return box->OKButton->grab().toImage();
+        };
+        Tick(40); // (248, 72, 0)
+        const QImage onOrange = hovered();
+        QVERIFY(box->OKButton->underMouse());
+        QVERIFY2(onOrange != idle, "no hover frame drawn: the test shows nothing");
+        FadeRed = 0, FadeGreen = 248, FadeBlue = 248;
+        Tick(1); // (0, 240, 248)
+        QCOMPARE(hovered(), onOrange);
+        for (int y = 0; y < onOrange.height(); ++y)
+            for (int x = 0; x < onOrange.width(); ++x)
+                QVERIFY(onOrange.pixel(x, y) != qRgb(248, 72, 0));
+    }
+
     void picturesAre256ColourAndFillTheirImages() {
         struct Picture {
             QLabel* image;

@@ -11,7 +11,8 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR=$stage cmake --install "$build" --component cli >/dev/null
 
 fail=0
-for f in "$bindir/varnholt-cli" "$mandir/man1/varnholt-cli.1.gz" "$datadir/doc/varnholt-cli/copyright"; do
+for f in "$bindir/varnholt-cli" "$mandir/man1/varnholt-cli.1.gz" "$datadir/doc/varnholt-cli/copyright" \
+    "$datadir/doc/varnholt-cli/changelog.Debian.gz"; do
     if [[ ! -f $stage$f ]]; then
         echo "missing after install: $f"
         fail=1
@@ -20,7 +21,7 @@ done
 [[ $fail -eq 0 ]] || exit 1
 
 extra=$(cd "$stage" && find . -type f | sort | grep -v -e "/varnholt-cli$" -e "/varnholt-cli.1.gz$" \
-    -e "/doc/varnholt-cli/copyright$" || true)
+    -e "/doc/varnholt-cli/copyright$" -e "/doc/varnholt-cli/changelog.Debian.gz$" || true)
 if [[ -n $extra ]]; then
     echo "the cli component installs more than the command line: $extra"
     exit 1

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end test: the built program on a real X server, driven with xdotool.
 
-Starts its own Xvfb, starts the program on it, and works it as a person would:
+Starts its own Xvfb with a decorating window manager (openbox), starts the
+program on it by its lowercase command, checks what the window manager is
+told (WM_CLASS against the desktop entry's StartupWMClass, the frame's corner
+at (212, 109), no resizing, the title-bar buttons), and works it as a person would:
 ticks both levels, types a password, enciphers a file and deciphers the result
 through the two file dialogs, opens a source it may not read, gives a FIFO
 that a reader waits on as destination, presses Ctrl+D in the source dialog,
@@ -10,8 +13,9 @@ asks for help with F1, and exits with Ctrl+X. The bytes are checked against
 A second run under a file-size limit must end its job with an error box, keep
 what the limit allowed, and live on.
 
-Usage: e2e_xvfb.py PATH_TO_VARNHOLT
-Exits 77 (skipped) only when Xvfb, xdotool or xprop (x11-utils) is missing.
+Usage: e2e_xvfb.py PATH_TO_VARNHOLT DESKTOP_ENTRY
+Exits 77 (skipped) only when Xvfb, xdotool, xprop/xwininfo (x11-utils) or
+openbox is missing.
 """
 
 import ctypes
@@ -449,6 +453,94 @@ def check_file_size_limit(desktop, executable, work):
     check_exit(program)
 
 
+def xprop(desktop, window, prop):
+    """The property's value: after "=", or the indented lines after ":"."""
+    result = subprocess.run(
+        ["xprop", "-id", window, prop], env=desktop.env, capture_output=True, text=True
+    )
+    head, eq, value = result.stdout.partition("=")
+    return value.strip() if eq and "\n" not in head else result.stdout.partition(":")[2]
+
+
+def numbers(text):
+    return [int(n, 0) for n in re.findall(r"0x[0-9a-f]+|\d+", text)]
+
+
+def client_corner(desktop, window):
+    out = subprocess.run(
+        ["xwininfo", "-id", window], env=desktop.env, capture_output=True, text=True
+    ).stdout
+    x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", out).group(1))
+    y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", out).group(1))
+    return x, y
+
+
+def frame_corner(desktop, window):
+    def framed():
+        extents = numbers(xprop(desktop, window, "_NET_FRAME_EXTENTS"))
+        return extents if len(extents) == 4 and any(extents) else None
+
+    left, _, top, _ = poll("the window manager to frame the window", framed)
+    x, y = client_corner(desktop, window)
+    return x - left, y - top
+
+
+# Motif hints: flags (functions, decorations), functions move + close, and
+# border + title, with the window menu for the main window only.
+MAIN_MOTIF = [0x3, 0x24, 0x1A, 0, 0]
+ABOUT_MOTIF = [0x3, 0x24, 0x0A, 0, 0]
+
+
+def check_fixed_size(desktop, window, what):
+    before = desktop.geometry(window)
+    hints = xprop(desktop, window, "WM_NORMAL_HINTS")
+    low = re.search(r"minimum size: (\d+) by (\d+)", hints)
+    high = re.search(r"maximum size: (\d+) by (\d+)", hints)
+    if not low or not high or low.groups() != high.groups():
+        raise Failure(f"the {what} does not tell the window manager a fixed size: {hints}")
+    allowed = xprop(desktop, window, "_NET_WM_ALLOWED_ACTIONS")
+    for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"):
+        if action in allowed:
+            raise Failure(f"the window manager allows the {what} {action}: {allowed}")
+    desktop.xdo("windowsize", "--sync", window, "400", "300")
+    time.sleep(0.3)
+    after = desktop.geometry(window)
+    if (after["WIDTH"], after["HEIGHT"]) != (before["WIDTH"], before["HEIGHT"]):
+        raise Failure(f"the {what} was resized to {after['WIDTH']}x{after['HEIGHT']}")
+
+
+def check_window_manager(program, desktop_entry):
+    desktop = program.desktop
+    main = program.main
+    with open(desktop_entry) as f:
+        wm_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M).group(1)
+    got = re.findall(r'"([^"]*)"', xprop(desktop, main, "WM_CLASS"))
+    if len(got) != 2 or got[1] != wm_class:
+        raise Failure(f"WM_CLASS is {got}; the desktop entry's StartupWMClass is {wm_class}")
+    try:
+        poll("the frame's corner", lambda: frame_corner(desktop, main) == (212, 109), timeout=10)
+    except Failure:
+        raise Failure(f"the frame's corner is at {frame_corner(desktop, main)}, not (212, 109)")
+    motif = numbers(xprop(desktop, main, "_MOTIF_WM_HINTS"))
+    if motif != MAIN_MOTIF:
+        raise Failure(f"main window _MOTIF_WM_HINTS {motif}, expected {MAIN_MOTIF}")
+    check_fixed_size(desktop, main, "main window")
+    if frame_corner(desktop, main) != (212, 109):
+        raise Failure("the main window moved")
+
+    desktop.keys(main, "ctrl+a")
+    about = program.wait_window("the About box", "About")
+    motif = numbers(xprop(desktop, about, "_MOTIF_WM_HINTS"))
+    if motif != ABOUT_MOTIF:
+        raise Failure(f"About box _MOTIF_WM_HINTS {motif}, expected {ABOUT_MOTIF}")
+    check_fixed_size(desktop, about, "About box")
+    g = desktop.geometry(about)
+    if (g["WIDTH"], g["HEIGHT"]) != (332, 156):
+        raise Failure(f"the About box is {g['WIDTH']}x{g['HEIGHT']}, not 332x156")
+    desktop.keys(about, "Escape")
+    program.wait_gone("the About box", about)
+
+
 def check_help(program, executable):
     # The build tree keeps the help page beside the executable.
     expected = "file://" + os.path.join(os.path.dirname(executable), "varnholt.html")
@@ -470,10 +562,13 @@ def check_exit(program):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
+    # Not resolved: the program is started by the lowercase link.
     executable = os.path.abspath(sys.argv[1])
-    missing = [tool for tool in ("Xvfb", "xdotool", "xprop") if not shutil.which(tool)]
+    desktop_entry = sys.argv[2]
+    tools = ("Xvfb", "xdotool", "xprop", "xwininfo", "openbox")
+    missing = [tool for tool in tools if not shutil.which(tool)]
     if missing:
         print(f"SKIP: {' and '.join(missing)} not installed (scripts/setup installs them)")
         return SKIP
@@ -504,6 +599,27 @@ def main():
             print("ok: Ctrl+X ends the program")
             check_file_size_limit(desktop, executable, work)
             print("ok: under a file-size limit the job ends with Disk full; the program lives on")
+            left = os.path.join(work, ".config", "QtProject.conf")
+            if os.path.exists(left):
+                raise Failure(f"the program left settings behind: {left}")
+            print("ok: no settings file written")
+
+            # Again under a decorating window manager, from the start.
+            start(["openbox", "--sm-disable"], env=desktop.env, stdout=xvfb_log,
+                  stderr=subprocess.STDOUT)
+            poll("openbox to take the screen", lambda: "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=desktop.env,
+                capture_output=True, text=True).stdout)
+            wm_work = os.path.join(work, "openbox")
+            os.mkdir(wm_work)
+            program = Program(desktop, executable, wm_work)
+            check_window_manager(program, desktop_entry)
+            print("ok: under openbox: WM_CLASS matches StartupWMClass; the frame's corner at "
+                  "(212, 109); no resizing; close box (and window menu) only")
+            if os.environ.get("VARNHOLT_E2E_SCREENSHOT"):
+                subprocess.run(["import", "-window", "root", os.environ["VARNHOLT_E2E_SCREENSHOT"]],
+                               env=desktop.env)
+            check_exit(program)
             return 0
         except Failure as failure:
             print(f"FAIL: {failure}")

@@ -7,6 +7,7 @@
 #include "DialogScript.h"
 #include "Gauge.h"
 #include "Main.h"
+#include "TickTimer.h"
 #include "Unit2.h"
 
 #include <QAccessible>
@@ -226,10 +227,9 @@ void MainWindowTest::windowHasItsFixedGeometryAndCaptions() {
     QVERIFY(Form1->N1->isSeparator());
     QVERIFY(Form1->HowtoUseHelp1->isSeparator());
 
-    for (QTimer* timer : {Form1->EncryptTimer, Form1->DecryptTimer}) {
+    for (TTickTimer* timer : {Form1->EncryptTimer, Form1->DecryptTimer}) {
         QCOMPARE(timer->interval(), 1);
-        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
-        QVERIFY(!timer->isSingleShot());
+        QVERIFY(!timer->isActive());
     }
 }
 
@@ -328,7 +328,7 @@ void MainWindowTest::gaugeFollowsTheJob() {
     WriteFile(Path("eight.bin"), Pattern(8 * 1024));
     QList<int> shown;
     // Connected after the tick handler, so it sees the gauge after each tick.
-    connect(Form1->EncryptTimer, &QTimer::timeout, Form1,
+    connect(Form1->EncryptTimer, &TTickTimer::timeout, Form1,
             [&] { shown << Form1->Gauge1->Progress(); });
     Form1->Gauge1->SetProgress(77);
     RunCommand(Form1->Encrypt1, Path("eight.bin"), Path("eight.out"));

@@ -1,0 +1,215 @@
+// What the desktop sees of a running job: the launcher-entry signal on a
+// private session bus (the test runs under dbus-run-session), and the gauge's
+// tooltip and accessible description.
+#include "CipherJob.h"
+#include "DialogScript.h"
+#include "Gauge.h"
+#include "JobProgress.h"
+#include "Main.h"
+#include "TickTimer.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString DesktopId = QStringLiteral("org.example.varnholt.Varnholt");
+
+// A desktop's dock: it hears every launcher-entry update on the bus.
+class LauncherListener : public QObject {
+    Q_OBJECT
+  public:
+    struct Update {
+        QString App;
+        QVariantMap Properties;
+    };
+    QList<Update> Updates;
+
+    bool Listen(QDBusConnection bus) {
+        return bus.connect(QString(), QString(),
+                           QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                           QStringLiteral("Update"), this, SLOT(Heard(QDBusMessage)));
+    }
+
+  public slots:
+    void Heard(const QDBusMessage& message) {
+        const QVariantList args = message.arguments();
+        if (args.size() == 2)
+            Updates << Update{args[0].toString(), qdbus_cast<QVariantMap>(args[1])};
+    }
+};
+
+void WriteFile(const QString& path, qsizetype size) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(QByteArray(size, 'x')), size);
+}
+
+bool JobRunning() {
+    return Form1->EncryptTimer->isActive() || Form1->DecryptTimer->isActive();
+}
+
+// Runs the event loop until the condition holds: unlike QTRY's waits, which
+// sleep between rounds, it lets the job tick at its own rate.
+template <typename F> bool RunUntil(F condition, int timeoutMs = 30000) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.callOnTimeout([&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
+} // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void launcherShowsTheJobAndIsClearedAtItsEnd();
+    void exitDuringAJobClearsTheLauncher();
+    void gaugeDescribesBytesAndTimeLeft();
+    void descriptionWords_data();
+    void descriptionWords();
+
+  private:
+    void StartJob(qsizetype size);
+    QTemporaryDir Dir_;
+};
+
+void DesktopTest::initTestCase() {
+    QVERIFY(Dir_.isValid());
+    // As the program's entry does.
+    QGuiApplication::setDesktopFileName(DesktopId);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void DesktopTest::init() {
+    Form1 = new TForm1();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void DesktopTest::cleanup() {
+    while (QWidget* w = QApplication::activeModalWidget())
+        w->close();
+    delete Form1;
+}
+
+void DesktopTest::StartJob(qsizetype size) {
+    const QString source = Dir_.filePath(QStringLiteral("source.bin"));
+    const QString dest = Dir_.filePath(QStringLiteral("dest.bin"));
+    QFile::remove(dest);
+    WriteFile(source, size);
+    DialogScript script{ChooseFile(source), ChooseFile(dest)};
+    Form1->Encrypt1->trigger();
+    QVERIFY(script.Done());
+    QVERIFY(JobRunning());
+}
+
+void DesktopTest::launcherShowsTheJobAndIsClearedAtItsEnd() {
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("no session bus (the test is meant to run under dbus-run-session)");
+    // A connection of its own, as a dock in another process would have.
+    QDBusConnection dock = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dock");
+    LauncherListener listener;
+    QVERIFY(listener.Listen(dock));
+
+    StartJob(300 * 1024);
+    QVERIFY(RunUntil([] { return !JobRunning(); }));
+    QTRY_VERIFY(!listener.Updates.isEmpty() &&
+                !listener.Updates.last().Properties.value("progress-visible").toBool());
+
+    const auto& updates = listener.Updates;
+    // One update per whole percent at most, not one per tick.
+    QVERIFY2(updates.size() >= 3 && updates.size() <= 102,
+             qPrintable(QString::number(updates.size())));
+    double last = -1;
+    for (qsizetype i = 0; i + 1 < updates.size(); ++i) {
+        QCOMPARE(updates[i].App, QStringLiteral("application://%1.desktop").arg(DesktopId));
+        QVERIFY(updates[i].Properties.value("progress-visible").toBool());
+        const double progress = updates[i].Properties.value("progress").toDouble();
+        QVERIFY(progress >= last && progress <= 1.0);
+        last = progress;
+    }
+    QCOMPARE(updates.first().Properties.value("progress").toDouble(), 0.0);
+    QCOMPARE(last, 1.0);
+    QCOMPARE(updates.last().App, QStringLiteral("application://%1.desktop").arg(DesktopId));
+    QDBusConnection::disconnectFromBus("dock");
+}
+
+void DesktopTest::exitDuringAJobClearsTheLauncher() {
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("no session bus (the test is meant to run under dbus-run-session)");
+    QDBusConnection dock = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "dock");
+    LauncherListener listener;
+    QVERIFY(listener.Listen(dock));
+    StartJob(4000 * 1024);
+    QTRY_VERIFY(!listener.Updates.isEmpty());
+    QVERIFY(listener.Updates.last().Properties.value("progress-visible").toBool());
+    // Exit: the window goes, mid-job.
+    delete Form1;
+    Form1 = nullptr;
+    QTRY_VERIFY(!listener.Updates.last().Properties.value("progress-visible").toBool());
+    QDBusConnection::disconnectFromBus("dock");
+}
+
+void DesktopTest::gaugeDescribesBytesAndTimeLeft() {
+    QAccessibleInterface* gauge = QAccessible::queryAccessibleInterface(Form1->Gauge1);
+    QVERIFY(gauge);
+    StartJob(2000 * 1024);
+    // While it runs: bytes done of the total and an estimate of the time left.
+    const QRegularExpression running(
+        QStringLiteral("^[1-9][0-9,]* of 2,048,000 bytes, about .* left$"));
+    QString seen;
+    QVERIFY(RunUntil([&] {
+        seen = gauge->text(QAccessible::Description);
+        return running.match(seen).hasMatch() || !JobRunning();
+    }));
+    QVERIFY2(running.match(seen).hasMatch(), qPrintable(seen));
+    QCOMPARE(Form1->Gauge1->toolTip(), seen);
+    QVERIFY(RunUntil([] { return !JobRunning(); }));
+    QCOMPARE(gauge->text(QAccessible::Description), QStringLiteral("2,048,000 of 2,048,000 bytes"));
+    QCOMPARE(Form1->Gauge1->toolTip(), QStringLiteral("2,048,000 of 2,048,000 bytes"));
+}
+
+void DesktopTest::descriptionWords_data() {
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("secondsLeft");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("no estimate yet") << 0LL << 8192LL << -1LL << "0 of 8,192 bytes";
+    QTest::newRow("a second") << 1024LL << 2048LL << 1LL
+                              << "1,024 of 2,048 bytes, about a second left";
+    QTest::newRow("seconds") << 1LL << 2LL << 59LL << "1 of 2 bytes, about 59 seconds left";
+    QTest::newRow("minutes, rounded")
+        << 1LL << 2LL << 150LL << "1 of 2 bytes, about 3 minutes left";
+    QTest::newRow("1 GiB from the start") << 1024LL << 1073741824LL << 1200LL
+                                          << "1,024 of 1,073,741,824 bytes, about 20 minutes left";
+    QTest::newRow("hours") << 1LL << 2LL << 7260LL << "1 of 2 bytes, about 2 h 1 min left";
+    QTest::newRow("done: no time") << 2LL << 2LL << 5LL << "2 of 2 bytes";
+    QTest::newRow("empty source") << 0LL << 0LL << -1LL << "0 of 0 bytes";
+}
+
+void DesktopTest::descriptionWords() {
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(qint64, secondsLeft);
+    QFETCH(QString, words);
+    QCOMPARE(TJobProgress::Describe(done, total, secondsLeft), words);
+}
+
+QTEST_MAIN(DesktopTest)
+#include "DesktopTest.moc"

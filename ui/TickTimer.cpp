@@ -1,0 +1,75 @@
+#include "TickTimer.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdint>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+TTickTimer::TTickTimer(QObject* parent) : QObject(parent) {
+    Fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (Fd_ >= 0) {
+        Notifier_ = new QSocketNotifier(Fd_, QSocketNotifier::Read, this);
+        Notifier_->setEnabled(false);
+        connect(Notifier_, &QSocketNotifier::activated, this, &TTickTimer::Expired);
+    } else {
+        // Still a working timer, only a less punctual one.
+        Fallback_ = new QTimer(this);
+        Fallback_->setTimerType(Qt::PreciseTimer);
+        connect(Fallback_, &QTimer::timeout, this, &TTickTimer::timeout);
+    }
+}
+
+TTickTimer::~TTickTimer() {
+    delete Notifier_; // before its descriptor goes
+    if (Fd_ >= 0)
+        ::close(Fd_);
+}
+
+void TTickTimer::setInterval(int msec) {
+    Interval_ = msec < 1 ? 1 : msec;
+}
+
+void TTickTimer::Arm(int msec) {
+    itimerspec spec{};
+    if (msec > 0) {
+        spec.it_interval.tv_sec = msec / 1000;
+        spec.it_interval.tv_nsec = static_cast<long>(msec % 1000) * 1000000L;
+        spec.it_value = spec.it_interval;
+    }
+    (void)::timerfd_settime(Fd_, 0, &spec, nullptr);
+}
+
+void TTickTimer::start() {
+    Active_ = true;
+    if (Fallback_) {
+        Fallback_->start(Interval_);
+        return;
+    }
+    Arm(Interval_);
+    Notifier_->setEnabled(true);
+}
+
+void TTickTimer::stop() {
+    Active_ = false;
+    if (Fallback_) {
+        Fallback_->stop();
+        return;
+    }
+    Arm(0);
+    Notifier_->setEnabled(false);
+    // A pending expiration must not wake a later start() early.
+    std::uint64_t expirations = 0;
+    (void)!::read(Fd_, &expirations, sizeof expirations);
+}
+
+void TTickTimer::Expired() {
+    // Reading clears the count: however many periods passed, one tick.
+    std::uint64_t expirations = 0;
+    const ssize_t n = ::read(Fd_, &expirations, sizeof expirations);
+    if (n != static_cast<ssize_t>(sizeof expirations) || expirations == 0 || !Active_)
+        return;
+    emit timeout();
+}
