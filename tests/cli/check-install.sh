@@ -21,7 +21,8 @@ done
 [[ $fail -eq 0 ]] || exit 1
 
 extra=$(cd "$stage" && find . -type f | sort | grep -v -e "/varnholt-cli$" -e "/varnholt-cli.1.gz$" \
-    -e "/doc/varnholt-cli/copyright$" -e "/doc/varnholt-cli/changelog.Debian.gz$" || true)
+    -e "/doc/varnholt-cli/copyright$" -e "/doc/varnholt-cli/changelog.Debian.gz$" \
+    -e "/lintian/overrides/varnholt-cli$" || true)
 if [[ -n $extra ]]; then
     echo "the cli component installs more than the command line: $extra"
     exit 1
