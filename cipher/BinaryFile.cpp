@@ -183,22 +183,26 @@ void BlockWrite(BinaryFile& file, const void* buffer, std::size_t count, std::in
     }
 }
 
-std::int64_t FileSize(BinaryFile& file) {
+namespace {
+
+// The open file's status, checked.
+struct stat StatusOf(BinaryFile& file) {
     struct stat st {};
     if (!file.IsOpen())
         throw EInOutError(EBADF);
     if (::fstat(file.Fd, &st) < 0)
         RaiseLastError();
-    return static_cast<std::int64_t>(st.st_size);
+    return st;
+}
+
+} // namespace
+
+std::int64_t FileSize(BinaryFile& file) {
+    return static_cast<std::int64_t>(StatusOf(file).st_size);
 }
 
 std::int64_t LinkCount(BinaryFile& file) {
-    struct stat st {};
-    if (!file.IsOpen())
-        throw EInOutError(EBADF);
-    if (::fstat(file.Fd, &st) < 0)
-        RaiseLastError();
-    return static_cast<std::int64_t>(st.st_nlink);
+    return static_cast<std::int64_t>(StatusOf(file).st_nlink);
 }
 
 void CloseFile(BinaryFile& file) {

@@ -6,6 +6,7 @@
 #include "Gauge.h"
 #include "JobProgress.h"
 #include "Main.h"
+#include "ProgramWindows.h"
 #include "TickTimer.h"
 
 #include <QAccessible>
@@ -97,15 +98,11 @@ void DesktopTest::initTestCase() {
 }
 
 void DesktopTest::init() {
-    Form1 = new TForm1();
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    OpenProgramWindows();
 }
 
 void DesktopTest::cleanup() {
-    while (QWidget* w = QApplication::activeModalWidget())
-        w->close();
-    delete Form1;
+    CloseProgramWindows();
 }
 
 void DesktopTest::StartJob(qsizetype size) {

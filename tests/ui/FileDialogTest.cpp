@@ -3,6 +3,7 @@
 #include "CipherJob.h"
 #include "DialogScript.h"
 #include "Main.h"
+#include "ProgramWindows.h"
 #include "Unit2.h"
 
 #include <QAbstractItemView>
@@ -103,20 +104,11 @@ void FileDialogTest::initTestCase() {
 }
 
 void FileDialogTest::init() {
-    Form1 = new TForm1();
-    AboutBox = new TAboutBox();
-    Form1->show();
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    OpenProgramWindows();
 }
 
 void FileDialogTest::cleanup() {
-    while (QWidget* w = QApplication::activeModalWidget())
-        w->close();
-    delete AboutBox;
-    AboutBox = nullptr;
-    delete Form1;
-    QVERIFY(!varnholt::JobFilesOpen());
+    CloseProgramWindows();
 }
 
 void FileDialogTest::listingAFolderReadsNoneOfItsFiles() {

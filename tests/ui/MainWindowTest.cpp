@@ -7,6 +7,7 @@
 #include "DialogScript.h"
 #include "Gauge.h"
 #include "Main.h"
+#include "ProgramWindows.h"
 #include "TickTimer.h"
 #include "Unit2.h"
 
@@ -123,21 +124,11 @@ void MainWindowTest::initTestCase() {
 }
 
 void MainWindowTest::init() {
-    Form1 = new TForm1();
-    AboutBox = new TAboutBox();
-    Form1->show();
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    OpenProgramWindows();
 }
 
 void MainWindowTest::cleanup() {
-    // A failed test may leave a dialog up; nothing may hang the next one.
-    while (QWidget* w = QApplication::activeModalWidget())
-        w->close();
-    delete AboutBox;
-    AboutBox = nullptr;
-    delete Form1;
-    QVERIFY(!varnholt::JobFilesOpen());
+    CloseProgramWindows();
 }
 
 void MainWindowTest::RunCommand(QAction* command, const QString& source, const QString& dest) {
