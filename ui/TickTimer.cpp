@@ -33,13 +33,14 @@ void TTickTimer::setInterval(int msec) {
 }
 
 void TTickTimer::Arm(int msec) {
-    itimerspec spec{};
+    // All zero disarms the timer.
+    itimerspec period{};
     if (msec > 0) {
-        spec.it_interval.tv_sec = msec / 1000;
-        spec.it_interval.tv_nsec = static_cast<long>(msec % 1000) * 1000000L;
-        spec.it_value = spec.it_interval;
+        period.it_interval.tv_sec = msec / 1000;
+        period.it_interval.tv_nsec = static_cast<long>(msec % 1000) * 1000000L;
+        period.it_value = period.it_interval;
     }
-    (void)::timerfd_settime(Fd_, 0, &spec, nullptr);
+    (void)::timerfd_settime(Fd_, 0, &period, nullptr);
 }
 
 void TTickTimer::start() {
