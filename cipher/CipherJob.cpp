@@ -80,6 +80,10 @@ void AbandonJob() {
     CloseQuietly(DestFile);
 }
 
+std::int64_t JobBytesWritten() {
+    return DestSize;
+}
+
 bool JobFilesOpen() {
     return SourceFile.IsOpen() || DestFile.IsOpen();
 }

@@ -64,6 +64,9 @@ void AbandonJob();
 // True while a job's files are open (between step 1 and the job's end).
 bool JobFilesOpen();
 
+// Bytes the current (or last) job has written so far: its progress in bytes.
+std::int64_t JobBytesWritten();
+
 // One tick: reads, transforms and writes one block, sets the progress, and
 // finishes the job when the source is exhausted or a failure occurs. Never
 // raises: failures go to the Report surrounding after the job has finished.

@@ -55,8 +55,8 @@ void TJobProgress::Started(qint64 total) {
     ShowLauncherProgress(0.0);
 }
 
-void TJobProgress::Advanced(qint64 bytes) {
-    Done_ += bytes;
+void TJobProgress::Reached(qint64 done) {
+    Done_ = done;
     if (!SinceDetail_.isValid() || SinceDetail_.elapsed() >= DetailIntervalMs)
         ShowDetail(true);
     // The launcher hears of whole steps only, not of every 1 ms tick.

@@ -19,8 +19,8 @@ class TJobProgress : public QObject {
 
     // A job of total bytes has started.
     void Started(qint64 total);
-    // A tick has written bytes more.
-    void Advanced(qint64 bytes);
+    // The job has written done bytes so far.
+    void Reached(qint64 done);
     // The job has ended, however it ended.
     void Finished();
 

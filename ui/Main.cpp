@@ -118,7 +118,7 @@ TForm1::TForm1(QWidget* parent)
         .Progress =
             [this](int percent) {
                 Gauge1->SetProgress(percent);
-                JobProgress_->Advanced(varnholt::BytesWritten);
+                JobProgress_->Reached(varnholt::JobBytesWritten());
             },
         .Finished =
             [this] {
