@@ -1,9 +1,9 @@
 // The page: the window's controls on top of a worker that runs the C++ core.
 'use strict';
 (() => {
-  // The largest result this page hands to the browser as one download; above
-  // it the browser's streamed save is needed.
-  const DownloadLimit = 1024 * 1024 * 1024;
+  // The largest result this page hands to the browser as one download (1 GiB
+  // unless the host sets less); above it the browser's streamed save is needed.
+  const downloadLimit = () => Number(document.documentElement.dataset.downloadLimit) || 2 ** 30;
   const CodePageNames = {
     874: 'Thai', 1250: 'Central European', 1251: 'Cyrillic', 1252: 'Western European',
     1253: 'Greek', 1254: 'Turkish', 1255: 'Hebrew', 1256: 'Arabic', 1257: 'Baltic',
@@ -97,9 +97,10 @@
     if (busy || !file) return;
     const name = resultName(file.name, encrypt);
     let handle = null;
-    if (file.size > DownloadLimit) {
+    if (file.size > downloadLimit()) {
       if (!window.showSaveFilePicker) {
-        say(`${file.name} is ${sizeText(file.size)}. This browser can save at most 1 GiB from ` +
+        say(`${file.name} is ${sizeText(file.size)}. This browser can save at most ` +
+          `${sizeText(downloadLimit())} from ` +
           'a page, and offers no streamed save. Use a browser that does (Chrome, Edge) or the ' +
           'desktop programs, the Varnholt window or varnholt-cli.', true);
         return;
@@ -179,12 +180,16 @@
       why.className = 'why';
       why.textContent = c.why;
       kind.append(why);
-      row.insertCell().textContent = levels || 'none';
-      row.insertCell().textContent = c.level2 ? String(c.shift) : '–';
-      row.insertCell().textContent = c.score >= 100 ? 'high (signature)'
-        : `text score ${Math.round(c.score)} of 99`;
-      const example = row.insertCell();
-      example.textContent = c.password || '–';
+      const cell = (label, text) => {
+        const td = row.insertCell();
+        td.dataset.label = label;
+        td.textContent = text;
+      };
+      cell('Levels', levels || 'none');
+      cell('Shift', c.level2 ? String(c.shift) : '–');
+      cell('Confidence', c.score >= 100 ? 'high (signature)'
+        : `text score ${Math.round(c.score)} of 99`);
+      cell('Example password', c.password || '–');
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = 'Decrypt';

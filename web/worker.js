@@ -5,8 +5,9 @@
 'use strict';
 
 // Even, so Level 1's pairs stay aligned from one chunk to the next; large
-// enough that the per-chunk costs vanish, small enough to keep memory low.
-const ChunkSize = 8 * 1024 * 1024;
+// enough that the browser's per-read costs vanish, small enough to keep
+// memory low.
+const ChunkSize = 16 * 1024 * 1024;
 const ReportEveryMs = 100;
 
 let core = null;
@@ -52,13 +53,17 @@ async function runJob(job) {
   const parts = [];
   let done = 0;
   let reported = 0;
+  const read = (offset) => file.slice(offset, offset + ChunkSize).arrayBuffer();
+  // The next chunk is read while this one is transformed and stored.
+  let next = read(0);
   for (let offset = 0; offset < file.size; offset += ChunkSize) {
+    const bytes = new Uint8Array(await next);
     if (cancelled) {
       if (writable) await writable.abort();
       postMessage({ type: 'cancelled' });
       return;
     }
-    const bytes = new Uint8Array(await file.slice(offset, offset + ChunkSize).arrayBuffer());
+    if (offset + ChunkSize < file.size) next = read(offset + ChunkSize);
     const p = coreBuffer(bytes.length);
     core.HEAPU8.set(bytes, p);
     core._varnholt_transform(p, bytes.length, encrypt ? 1 : 0, level1 ? 1 : 0, level2 ? 1 : 0,

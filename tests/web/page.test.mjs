@@ -77,8 +77,8 @@ after(async () => {
 
 describe('the page writes the bytes varnholt-cli writes', () => {
   // 0 and 1: no pair; 1025: an odd tail; the last crosses a seam of the
-  // worker's 8 MiB chunks and ends on an unpaired byte.
-  const sizes = [0, 1, 1025, 8 * 1024 * 1024 + 4097];
+  // worker's 16 MiB chunks and ends on an unpaired byte.
+  const sizes = [0, 1, 1025, 16 * 1024 * 1024 + 4097];
   const mixes = [
     { level1: false, level2: false }, { level1: true, level2: false },
     { level1: false, level2: true }, { level1: true, level2: true }];
@@ -202,6 +202,40 @@ test('opened from file:// it works', async () => {
   const settings = { encrypt: true, level1: true, level2: true, password: 'disk' };
   const got = await pageOutput(p, file, settings);
   assert.ok(got.bytes.equals(cliOutput(file, settings)));
+  await p.close();
+});
+
+test('beyond the download limit: a streamed save where offered, else the limit said', async () => {
+  const p = await openPage(context, server.url);
+  const file = writeInput('large.bin', randomBytes(3001, 17));
+  const settings = { encrypt: true, level1: true, level2: true, password: 'big' };
+  await p.evaluate(() => {
+    document.documentElement.dataset.downloadLimit = '1000';
+    // The save dialog, answered with a file of the origin's private storage.
+    window.showSaveFilePicker = async ({ suggestedName }) =>
+      (await navigator.storage.getDirectory()).getFileHandle(suggestedName, { create: true });
+  });
+  await p.setInputFiles('#file', file);
+  await p.setChecked('#level1', true);
+  await p.setChecked('#level2', true);
+  await p.fill('#password', settings.password);
+  await p.click('#encrypt');
+  await p.waitForFunction(() => /^Done: large\.bin\.enc saved/.test(
+    document.getElementById('status').textContent));
+  const saved = await p.evaluate(async () => [...new Uint8Array(await (await (
+    await navigator.storage.getDirectory()).getFileHandle('large.bin.enc')).getFile()
+    .then((f) => f.arrayBuffer()))]);
+  assert.ok(Buffer.from(saved).equals(cliOutput(file, settings)));
+  assert.ok(await p.isHidden('#result'), 'no download offered as well');
+
+  await p.evaluate(() => {
+    delete window.showSaveFilePicker;
+    delete Window.prototype.showSaveFilePicker;
+  });
+  await p.click('#encrypt');
+  const status = await p.textContent('#status');
+  assert.match(status, /at most 1000 bytes/);
+  assert.match(status, /varnholt-cli/);
   await p.close();
 });
 
