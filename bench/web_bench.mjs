@@ -77,7 +77,7 @@ try {
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
     const saved = await download.path();
     web.push(Number(process.hrtime.bigint() - start) / 1e9);
-    webJob.push(await page.evaluate(() => window.varnholtLastJob.seconds));
+    webJob.push(await page.evaluate(() => window.varnholtLastJob));
     longest = Math.max(longest, ...(await page.evaluate(() => window.longTasks)), 0);
     rmSync(saved);
   }
@@ -89,7 +89,11 @@ try {
   console.log(`file: ${sizeMiB} MiB, both levels, median of ${rounds} rounds`);
   console.log(`varnholt-cli:              ${nativeRate.toFixed(0)} MB/s`);
   console.log(`page, click to saved file: ${webRate.toFixed(0)} MB/s`);
-  console.log(`page, job until ready:     ${rate(median(webJob)).toFixed(0)} MB/s`);
+  const job = webJob.sort((a, b) => a.seconds - b.seconds)[Math.floor(webJob.length / 2)];
+  console.log(`page, job until ready:     ${rate(job.seconds).toFixed(0)} MB/s ` +
+    `(in the worker: reading the file ${(job.readMs / 1000).toFixed(2)} s, ` +
+    `the C++ core ${(job.transformMs / 1000).toFixed(2)} s = ${rate(job.transformMs / 1000).toFixed(0)} MB/s, ` +
+    `storing the result ${(job.storeMs / 1000).toFixed(2)} s)`);
   console.log(`ratio page/native:         ${(webRate / nativeRate).toFixed(2)} (goal: at least 0.25)`);
   console.log(`longest main-thread task during the jobs: ${longest.toFixed(0)} ms ` +
     '(goal: none over 100 ms; 0: no task over 50 ms)');

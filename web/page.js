@@ -144,7 +144,7 @@
   function finished(message) {
     showProgress(message.size);
     const seconds = (performance.now() - job.started) / 1000;
-    window.varnholtLastJob = { bytes: message.size, seconds };
+    window.varnholtLastJob = { bytes: message.size, seconds, ...message.times };
     setBusy(false);
     if (job.streamed) {
       say(`Done: ${job.name} saved, ${sizeText(message.size)}.`);

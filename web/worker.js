@@ -5,8 +5,7 @@
 'use strict';
 
 // Even, so Level 1's pairs stay aligned from one chunk to the next; large
-// enough that the browser's per-read costs vanish, small enough to keep
-// memory low.
+// enough that the per-chunk costs vanish, small enough to keep memory low.
 const ChunkSize = 16 * 1024 * 1024;
 const ReportEveryMs = 100;
 
@@ -53,37 +52,63 @@ async function runJob(job) {
   const parts = [];
   let done = 0;
   let reported = 0;
-  const read = (offset) => file.slice(offset, offset + ChunkSize).arrayBuffer();
-  // The next chunk is read while this one is transformed and stored.
-  let next = read(0);
-  for (let offset = 0; offset < file.size; offset += ChunkSize) {
-    const bytes = new Uint8Array(await next);
-    if (cancelled) {
-      if (writable) await writable.abort();
-      postMessage({ type: 'cancelled' });
-      return;
-    }
-    if (offset + ChunkSize < file.size) next = read(offset + ChunkSize);
-    const p = coreBuffer(bytes.length);
-    core.HEAPU8.set(bytes, p);
-    core._varnholt_transform(p, bytes.length, encrypt ? 1 : 0, level1 ? 1 : 0, level2 ? 1 : 0,
+  // Where the time goes, for the benchmark: waiting for the file, the core, storing.
+  const times = { readMs: 0, transformMs: 0, storeMs: 0 };
+  let mark = performance.now();
+  const lap = (phase) => {
+    const now = performance.now();
+    times[phase] += now - mark;
+    mark = now;
+  };
+
+  // The file's bytes go straight into the core's memory, a chunk at a time;
+  // the stream reads ahead while a chunk is transformed and stored.
+  const chunk = coreBuffer(ChunkSize);
+  let filled = 0;
+  const flush = async () => {
+    core._varnholt_transform(chunk, filled, encrypt ? 1 : 0, level1 ? 1 : 0, level2 ? 1 : 0,
       shift);
-    bytes.set(core.HEAPU8.subarray(p, p + bytes.length));
+    lap('transformMs');
+    // Both take their copy before the chunk is filled again.
+    const bytes = core.HEAPU8.subarray(chunk, chunk + filled);
     if (writable) await writable.write(bytes);
     else parts.push(new Blob([bytes]));
-    done += bytes.length;
+    lap('storeMs');
+    done += filled;
+    filled = 0;
     const now = performance.now();
     if (now - reported >= ReportEveryMs) {
       reported = now;
       postMessage({ type: 'progress', done });
     }
+  };
+  const reader = file.stream().getReader();
+  for (;;) {
+    const { done: end, value } = await reader.read();
+    lap('readMs');
+    if (cancelled) {
+      await reader.cancel();
+      if (writable) await writable.abort();
+      postMessage({ type: 'cancelled' });
+      return;
+    }
+    if (end) break;
+    for (let offset = 0; offset < value.length;) {
+      const n = Math.min(value.length - offset, ChunkSize - filled);
+      core.HEAPU8.set(value.subarray(offset, offset + n), chunk + filled);
+      filled += n;
+      offset += n;
+      if (filled === ChunkSize) await flush();
+    }
   }
+  if (filled > 0) await flush();
   if (writable) {
     await writable.close();
-    postMessage({ type: 'done', size: done });
+    postMessage({ type: 'done', size: done, times });
   } else {
-    postMessage({ type: 'done', size: done,
-      blob: new Blob(parts, { type: 'application/octet-stream' }) });
+    const blob = new Blob(parts, { type: 'application/octet-stream' });
+    lap('storeMs');
+    postMessage({ type: 'done', size: done, times, blob });
   }
 }
 
