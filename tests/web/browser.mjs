@@ -11,8 +11,9 @@ import path from 'node:path';
 export const chromiumPath = process.env.VARNHOLT_CHROMIUM || '/usr/bin/chromium';
 
 // A browser with a fresh profile; closing the context ends it.
-export async function launch() {
+export async function launch(options = {}) {
   return chromium.launchPersistentContext(mkdtempSync(path.join(tmpdir(), 'varnholt-chromium-')), {
+    ...options,
     executablePath: chromiumPath,
     headless: true,
     acceptDownloads: true,

@@ -61,7 +61,7 @@ async function pageOutput(p, file, settings) {
 }
 
 before(async () => {
-  context = await launch();
+  context = await launch({ locale: 'en-US' });
   context.on('request', (request) => requests.push(request.url()));
   context.on('console', (message) => {
     if (message.type() === 'error') consoleErrors.push(message.text());
@@ -108,6 +108,17 @@ describe('the page writes the bytes varnholt-cli writes', () => {
     }
     // Each page drops the other's letters, so the two shifts differ.
     assert.ok(!outputs[0].equals(outputs[1]));
+  });
+
+  test("the password's code page follows the browser's language", async () => {
+    assert.equal(await page.inputValue('#code-page'), '1252');
+    const russian = await launch({ locale: 'ru-RU' });
+    try {
+      const p = await openPage(russian, server.url);
+      assert.equal(await p.inputValue('#code-page'), '1251');
+    } finally {
+      await russian.close();
+    }
   });
 
   test('the result is named after the source', async () => {
