@@ -251,11 +251,16 @@ test('beyond the download limit: a streamed save where offered, else the limit s
 });
 
 // Last: covers every page load and job above.
-test('no network request and no error, from any test above', () => {
+test('no network request and no error, from any test above', async () => {
   const foreign = requests.filter((url) =>
     url !== server.url && !url.startsWith('blob:') && !url.startsWith('data:') &&
     url !== pathToFileURL(pageFile).href);
   assert.deepEqual(foreign, []);
   assert.deepEqual(consoleErrors, []);
   assert.ok(requests.length >= 2, 'the recorder saw the page loads');
+  // And the page's policy refuses one, even to where the page came from.
+  const before = requests.length;
+  assert.equal(await page.evaluate(() => fetch(location.href).then(() => 'fetched', () => 'refused')),
+    'refused');
+  assert.equal(requests.length, before);
 });
