@@ -111,7 +111,9 @@ describe('the page writes the bytes varnholt-cli writes', () => {
   });
 
   test("the password's code page follows the browser's language", async () => {
-    assert.equal(await page.inputValue('#code-page'), '1252');
+    const english = await openPage(context, server.url);
+    assert.equal(await english.inputValue('#code-page'), '1252');
+    await english.close();
     const russian = await launch({ locale: 'ru-RU' });
     try {
       const p = await openPage(russian, server.url);
