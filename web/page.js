@@ -233,7 +233,7 @@
         break;
       case 'error':
         setBusy(false);
-        say(`Failed: ${m.message}. Nothing was saved.`, true);
+        say(`Failed: ${m.message.replace(/\.+$/, '')}. Nothing was saved.`, true);
         break;
     }
   };

@@ -209,6 +209,19 @@ test('keyboard alone: choose, Level 1, Encrypt, save', async () => {
   await p.close();
 });
 
+test('a file changed after it was chosen fails plainly and offers nothing to save', async () => {
+  const p = await openPage(context, server.url);
+  const file = writeInput('changing.bin', randomBytes(2000, 23));
+  await p.setInputFiles('#file', file);
+  writeInput('changing.bin', randomBytes(3000, 29));
+  await p.click('#encrypt');
+  await p.waitForFunction(() => /^Failed: /.test(document.getElementById('status').textContent));
+  assert.match(await p.textContent('#status'), /Nothing was saved\.$/);
+  assert.ok(await p.isHidden('#result'));
+  assert.ok(await p.isEnabled('#encrypt'), 'the page takes the next job');
+  await p.close();
+});
+
 test('opened from file:// it works', async () => {
   const p = await openPage(context, pathToFileURL(pageFile).href);
   const file = writeInput('local.bin', randomBytes(5000, 11));
