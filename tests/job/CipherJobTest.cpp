@@ -102,6 +102,11 @@ TEST_F(CipherJob, SourceBeyond4GiBIsCopiedInFullWithoutAReport) {
     // every block of it goes through the job, so a size or count kept in 32
     // bits ends the job early or with a report. /dev/null takes the copy,
     // which would otherwise fill 4 GiB of memory.
+#ifdef VARNHOLT_SANITIZED
+    // Four million ticks take minutes under the sanitizers and check nothing
+    // the normal build does not.
+    GTEST_SKIP() << "too slow under the sanitizers; the normal build runs it";
+#endif
     if (!fs::is_directory("/dev/shm"))
         GTEST_SKIP() << "no tmpfs at /dev/shm";
     std::string folder = "/dev/shm/varnholt-XXXXXX";
