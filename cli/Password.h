@@ -22,12 +22,13 @@ std::optional<int> ParseCodePage(std::string_view name);
 // "windows-874, windows-1250, ..." for messages and help.
 std::string CodePageNames();
 
-// The shift of a password given as UTF-8 text, taken over its bytes in the
-// code page, as the window takes it.
-std::uint8_t ShiftOfPassword(const std::string& utf8, int codePage);
-
 // The shift for Level 2. Asks on the terminal (twice when enciphering) when
-// no other source is given. Throws UsageError or FileError.
+// no other source is given. The password must be UTF-8 text (at the
+// terminal: text in the terminal's character set) and not empty. A character
+// the code page lacks is refused when enciphering; when deciphering it
+// counts as '?', as the window counted it, with a warning on stderr. The
+// password's buffers are wiped after use and the process is not dumpable
+// while it is held. Throws UsageError or FileError.
 std::uint8_t ObtainShift(const PasswordChoice& choice, bool encrypting);
 
 } // namespace varnholt::cli
