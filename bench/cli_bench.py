@@ -32,6 +32,16 @@ def timed(command, shell=False):
     return time.perf_counter() - start
 
 
+def spawn_time(command):
+    # posix_spawn, not subprocess: the interpreter's fork would cost more
+    # than the program's whole start.
+    start = time.perf_counter()
+    pid = os.posix_spawn(command[0], command, os.environ,
+                         file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)])
+    os.waitpid(pid, 0)
+    return time.perf_counter() - start
+
+
 def peak_rss_kib(command):
     # posix_spawn starts the program without a copy of this interpreter, whose
     # pages a forked child would count as its own.
@@ -91,8 +101,8 @@ def main():
                    dests["cli"]]) for _ in range(args.rounds))
         med = {name: statistics.median(t) for name, t in times.items()}
         best = {name: min(t) for name, t in times.items()}
-        startup = min(timed([cli, "--version"]) for _ in range(20))
-        true = min(timed(["/bin/true"]) for _ in range(20))
+        startup = min(spawn_time([cli, "--version"]) for _ in range(100))
+        true = min(spawn_time(["/bin/true"]) for _ in range(100))
         mib = args.size_mib
 
         print(f"== {mib} MiB warm file, both levels, {args.rounds} rounds: median (best) ==")
@@ -112,7 +122,7 @@ def main():
             if os.path.exists(dests[name]):
                 os.unlink(dests[name])
 
-        print("== start-up, best of 20 ==")
+        print("== start-up, best of 100 ==")
         print(f"varnholt-cli --version / /bin/true {startup * 1000:7.2f} ms / {true * 1000:.2f} ms"
               f"  ratio {startup / true:.2f}x  (goal <= 2)")
 

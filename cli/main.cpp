@@ -127,6 +127,8 @@ int RunCipher(const Arguments& args) {
                            : "give SOURCE and DEST, or SOURCE... --output-dir DIR");
     if (args.Has("suffix") && !batch)
         return Usage("--suffix names the files of --output-dir DIR");
+    if (args.Value("suffix").value_or("").find('/') != std::string::npos)
+        return Usage("--suffix is part of a file name and cannot hold '/'");
 
     CipherSettings settings;
     settings.Encrypt = encrypt;
