@@ -226,7 +226,7 @@ class Passwords(Scratch):
         self.assertIn(b"U+0416", r.stderr)
         self.assertIn(b"'?'", r.stderr)
 
-    def terminal_session(self, args, answers, at_prompt=None):
+    def terminal_session(self, args, answers, at_prompt=None, environment=None):
         """Runs the command on a new pseudo-terminal, typing the answers at
         each prompt; returns (exit status, all terminal output). at_prompt(group,
         fd) runs once at the first prompt, before any answer, with the
@@ -241,7 +241,7 @@ class Passwords(Scratch):
                 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
                 os.tcsetpgrp(0, os.getpgrp())
                 signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-                os.execv(CLI, [CLI, *args])
+                os.execve(CLI, [CLI, *args], {**os.environ, **(environment or {})})
             while True:
                 _, status = os.waitpid(child, os.WUNTRACED)
                 if not os.WIFSTOPPED(status):
@@ -301,6 +301,23 @@ class Passwords(Scratch):
         self.assertEqual(status, 1, output)
         self.assertIn(b"empty password", output)
         self.assertFalse(os.path.exists(self.path("empty")))
+
+    def test_terminal_input_in_the_terminals_own_character_set(self):
+        # A Latin-1 terminal sends "é" as the one byte 0xE9.
+        if not shutil.which("localedef"):
+            self.skipTest("no localedef")
+        locales = self.path("locales")
+        made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1",
+                               os.path.join(locales, "de_DE.ISO-8859-1")], capture_output=True)
+        if not os.path.exists(os.path.join(locales, "de_DE.ISO-8859-1")):
+            self.skipTest(f"cannot make a Latin-1 locale: {made.stderr!r}")
+        environment = {"LOCPATH": locales, "LC_ALL": "de_DE.ISO-8859-1"}
+        status, output = self.terminal_session(
+            ["encrypt", "-2", self.path("plain"), self.path("latin1")], [b"caf\xe9", b"caf\xe9"],
+            environment=environment)
+        self.assertEqual(status, 0, output)
+        self.assertEqual(self.read("latin1"),
+                         encipher(self.data, False, sum(b"caf\xe9") % 255))
 
     def wait_for_echo(self, fd, on):
         import termios
