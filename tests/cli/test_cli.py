@@ -307,6 +307,7 @@ class Passwords(Scratch):
         if not shutil.which("localedef"):
             self.skipTest("no localedef")
         locales = self.path("locales")
+        os.mkdir(locales)
         made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1",
                                os.path.join(locales, "de_DE.ISO-8859-1")], capture_output=True)
         if not os.path.exists(os.path.join(locales, "de_DE.ISO-8859-1")):
