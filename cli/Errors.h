@@ -2,11 +2,12 @@
 // command line itself (exit 2, nothing is done).
 #pragma once
 
-#include "Quote.h"
+#include "cli/Quote.h"
 
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace varnholt::cli {
 

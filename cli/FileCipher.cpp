@@ -1,9 +1,10 @@
-#include "FileCipher.h"
+#include "cli/FileCipher.h"
 
-#include "Errors.h"
-#include "Interrupt.h"
-#include "Progress.h"
-#include "Transforms.h"
+#include "cli/Errors.h"
+#include "cli/Interrupt.h"
+#include "cli/Progress.h"
+#include "system/Descriptor.h"
+#include "system/Io.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -31,57 +32,29 @@ const std::string SameFileText = "source and destination are the same file";
     throw FileError(shownName, ErrorText(error));
 }
 
-class Descriptor {
-  public:
-    Descriptor() = default;
-    explicit Descriptor(int fd, bool owned = true) : Fd_(fd), Owned_(owned) {}
-    ~Descriptor() {
-        if (Owned_ && Fd_ >= 0)
-            ::close(Fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return Fd_; }
-    void Reset(int fd, bool owned) {
-        Fd_ = fd;
-        Owned_ = owned;
-    }
-    // Closes with a check: a failing close can mean lost data.
-    void Close(const std::string& shownName) {
-        const int fd = Fd_;
-        Fd_ = -1;
-        if (Owned_ && ::close(fd) < 0 && errno != EINTR)
-            Fail(shownName, errno);
-    }
-
-  private:
-    int Fd_ = -1;
-    bool Owned_ = false;
-};
+// Closes a descriptor the copy wrote to, with a check: a failing close can
+// mean lost data.
+void CloseChecked(Descriptor& file, const std::string& shownName) {
+    if (const int error = file.Close(); error != 0)
+        Fail(shownName, error);
+}
 
 struct Source {
-    Descriptor File;
+    Descriptor Owned; // empty for standard input, which stays open
+    int Fd = STDIN_FILENO;
     struct stat Info {};
     std::string Name; // as shown
 };
 
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 void OpenSource(const std::string& path, Source& source) {
     source.Name = DisplayName(path, false);
-    int fd = STDIN_FILENO;
     if (path != "-") {
-        fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
+        source.Owned = io::Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (!source.Owned.IsOpen())
             Fail(source.Name, errno);
+        source.Fd = source.Owned.Get();
     }
-    source.File.Reset(fd, path != "-");
+    const int fd = source.Fd;
     if (::fstat(fd, &source.Info) < 0)
         Fail(source.Name, errno);
     if (S_ISDIR(source.Info.st_mode))
@@ -95,20 +68,20 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 void WriteAll(int fd, const std::string& name, const std::uint8_t* p, std::size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::write(fd, p, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EPIPE && fd == STDOUT_FILENO)
-                EndByBrokenPipe();
-            Fail(name, errno);
-        }
-        if (n == 0)
-            Fail(name, ENOSPC);
-        p += n;
-        count -= static_cast<std::size_t>(n);
-    }
+    int error = 0;
+    const std::size_t written = io::WriteFull(fd, p, count, error);
+    if (error == EPIPE && fd == STDOUT_FILENO)
+        EndByBrokenPipe();
+    if (error != 0)
+        Fail(name, error);
+    if (written < count)
+        Fail(name, ENOSPC);
+}
+
+// Transforms a run of bytes that starts at an even offset of the file.
+void Transform(const CipherSettings& settings, std::uint8_t* bytes, std::size_t count) {
+    TransformBlock(settings.Mode, settings.Active, settings.Shift,
+                   std::span<std::uint8_t>(bytes, count));
 }
 
 // Reads, transforms and writes until the source ends. A read may return any
@@ -120,21 +93,18 @@ void Stream(const CipherSettings& settings, Source& source, int out, const std::
     std::size_t carried = 0;
     std::int64_t done = 0;
     for (;;) {
-        const ssize_t n = ::read(source.File.Get(), buffer.get() + carried, ChunkSize - carried);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = io::ReadSome(source.Fd, buffer.get() + carried, ChunkSize - carried);
+        if (n < 0)
             Fail(source.Name, errno);
-        }
         if (n == 0) {
             // The file's odd last byte: no partner, but Level 2 still shifts it.
-            TransformBytes(settings, buffer.get(), carried);
+            Transform(settings, buffer.get(), carried);
             WriteAll(out, outName, buffer.get(), carried);
             return;
         }
         const std::size_t have = carried + static_cast<std::size_t>(n);
         const std::size_t even = have & ~std::size_t{1};
-        TransformBytes(settings, buffer.get(), even);
+        Transform(settings, buffer.get(), even);
         WriteAll(out, outName, buffer.get(), even);
         carried = have - even;
         if (carried != 0)
@@ -231,16 +201,14 @@ class Temporary {
         SignalsHeld held; // created and registered as one step
         for (int attempt = 0; attempt < 100; ++attempt) {
             Path_ = TemporaryName(folder);
-            Fd_ =
-                OpenRetrying(Path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-            if (Fd_ >= 0 || errno != EEXIST)
+            File_ = io::Open(Path_, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+            if (File_.IsOpen() || errno != EEXIST)
                 break;
         }
-        if (Fd_ < 0)
+        if (!File_.IsOpen())
             Fail(shown, errno);
         if (!RegisterTemporary(Path_)) {
             ::unlink(Path_.c_str());
-            ::close(Fd_);
             Fail(shown, ENAMETOOLONG);
         }
     }
@@ -252,7 +220,8 @@ class Temporary {
     }
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
-    int Fd() const { return Fd_; }
+    // The open file, for the caller to own and close with a check.
+    Descriptor TakeFile() { return std::move(File_); }
     const std::string& Path() const { return Path_; }
     void Placed() {
         Path_.clear();
@@ -261,7 +230,7 @@ class Temporary {
 
   private:
     std::string Path_;
-    int Fd_ = -1;
+    Descriptor File_;
 };
 
 // Writes dest through a file nobody else sees until it is complete.
@@ -270,15 +239,15 @@ void WriteNew(const CipherSettings& settings, Source& source, const std::string&
     const std::string shown = DisplayName(dest, true);
     const std::string folder = Parent(dest);
     // An anonymous file: nothing of it outlives the process, SIGKILL included.
-    int fd = OpenRetrying(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    Descriptor out = io::Open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     std::unique_ptr<Temporary> named;
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    if (!out.IsOpen() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         named = std::make_unique<Temporary>(folder, shown);
-        fd = named->Fd();
-    } else if (fd < 0) {
+        out = named->TakeFile();
+    } else if (!out.IsOpen()) {
         Fail(shown, errno);
     }
-    Descriptor out(fd);
+    const int fd = out.Get();
 
     if (existing != nullptr)
         TakeOverOwnership(fd, *existing, shown);
@@ -292,7 +261,7 @@ void WriteNew(const CipherSettings& settings, Source& source, const std::string&
         Fail(shown, errno);
 
     if (named) {
-        out.Close(shown);
+        CloseChecked(out, shown);
         SignalsHeld held;
         if (!MoveInPlace(named->Path(), dest, existing != nullptr, shown) &&
             !(force && MoveInPlace(named->Path(), dest, true, shown)))
@@ -302,7 +271,7 @@ void WriteNew(const CipherSettings& settings, Source& source, const std::string&
     }
     if (existing == nullptr) {
         if (LinkNew(fd, dest, shown)) {
-            out.Close(shown);
+            CloseChecked(out, shown);
             return;
         }
         // The name appeared while the copy ran: only --force may replace it.
@@ -325,7 +294,7 @@ void WriteNew(const CipherSettings& settings, Source& source, const std::string&
         Fail(shown, ENAMETOOLONG);
     }
     try {
-        out.Close(shown);
+        CloseChecked(out, shown);
         MoveInPlace(temp, dest, true, shown);
     } catch (...) {
         ::unlink(temp.c_str());
@@ -340,22 +309,6 @@ void WriteNew(const CipherSettings& settings, Source& source, const std::string&
 void RememberUmask() {
     Umask = ::umask(022);
     ::umask(Umask);
-}
-
-void TransformBytes(const CipherSettings& settings, std::uint8_t* bytes, std::size_t count) {
-    const std::span<std::uint8_t> span(bytes, count);
-    // The order of the levels per direction, as in the window's job.
-    if (settings.Encrypt) {
-        if (settings.Level1)
-            FlipPairs(span);
-        if (settings.Level2)
-            AddShift(span, settings.Shift);
-    } else {
-        if (settings.Level2)
-            SubtractShift(span, settings.Shift);
-        if (settings.Level1)
-            FlipPairs(span);
-    }
 }
 
 void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
@@ -384,12 +337,11 @@ void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
         throw FileError(shown, ErrorText(EISDIR) + " (use --output-dir DIR for many files)");
     if (exists && !S_ISREG(existing.st_mode)) {
         // A device or FIFO: written in place; there is nothing to replace.
-        const int fd = OpenRetrying(dest.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
+        Descriptor out = io::Open(dest, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (!out.IsOpen())
             Fail(shown, errno);
-        Descriptor out(fd);
-        Stream(settings, source, fd, shown, progress);
-        out.Close(shown);
+        Stream(settings, source, out.Get(), shown, progress);
+        CloseChecked(out, shown);
         return;
     }
     if (exists && !options.Force)

@@ -1,6 +1,6 @@
-#include "Options.h"
+#include "cli/Options.h"
 
-#include "Errors.h"
+#include "cli/Errors.h"
 
 #include <getopt.h>
 

@@ -1,9 +1,9 @@
-#include "Password.h"
+#include "cli/Password.h"
 
-#include "CodePage.h"
-#include "Errors.h"
-#include "Interrupt.h"
-#include "Transforms.h"
+#include "cli/Errors.h"
+#include "cli/Interrupt.h"
+#include "system/Descriptor.h"
+#include "system/Io.h"
 
 #include <cctype>
 #include <cerrno>
@@ -48,12 +48,9 @@ void ReadLine(int fd, const std::string& shownName, std::string& line) {
     line.reserve(MaxLine + 1);
     char c;
     for (;;) {
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = io::ReadSome(fd, &c, 1);
+        if (n < 0)
             throw FileError(shownName, ErrorText(errno));
-        }
         if (n == 0 || c == '\n')
             break;
         if (line.size() >= MaxLine)
@@ -67,24 +64,13 @@ void ReadLine(int fd, const std::string& shownName, std::string& line) {
 
 void ReadPasswordFile(const std::string& path, std::string& line) {
     const std::string shown = DisplayName(path);
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    const Descriptor file = io::Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (!file.IsOpen())
         throw FileError(shown, ErrorText(errno));
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(file.Get(), &st) == 0 && S_ISDIR(st.st_mode))
         throw FileError(shown, ErrorText(EISDIR));
-    }
-    try {
-        ReadLine(fd, shown, line);
-        ::close(fd);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    ReadLine(file.Get(), shown, line);
 }
 
 // Strict UTF-8 (no overlong forms, surrogates or bytes past U+10FFFF) into
@@ -189,7 +175,7 @@ void Ask(int tty, const char* prompt, std::string& line) {
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     RegisterTerminal(tty, saved, quiet);
     ::tcsetattr(tty, TCSAFLUSH, &quiet);
-    [[maybe_unused]] ssize_t n = ::write(tty, prompt, std::strlen(prompt));
+    [[maybe_unused]] ssize_t n = io::WriteSome(tty, prompt, std::strlen(prompt));
     try {
         ReadLine(tty, "/dev/tty", line);
     } catch (...) {
@@ -199,28 +185,23 @@ void Ask(int tty, const char* prompt, std::string& line) {
     }
     ::tcsetattr(tty, TCSAFLUSH, &saved);
     ForgetTerminal();
-    n = ::write(tty, "\n", 1);
+    n = io::WriteSome(tty, "\n", 1);
 }
 
-void AskOnTerminal(bool encrypting, std::string& password) {
-    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty < 0)
+void AskOnTerminal(Direction direction, std::string& password) {
+    const Descriptor terminal = io::Open("/dev/tty", O_RDWR | O_CLOEXEC);
+    const int tty = terminal.Get();
+    if (!terminal.IsOpen())
         throw UsageError("Level 2 needs a password: give --password-file FILE, "
                          "--password-stdin or --shift N, or run it on a terminal");
     std::string typed, again;
     const Wiped wipeTyped(typed), wipeAgain(again);
-    try {
-        Ask(tty, "Password: ", typed);
-        // A typo while enciphering would lock the file under an unknown shift.
-        if (encrypting && !typed.empty()) {
-            Ask(tty, "Repeat password: ", again);
-            if (again != typed)
-                throw FileError("/dev/tty", "the passwords do not match");
-        }
-        ::close(tty);
-    } catch (...) {
-        ::close(tty);
-        throw;
+    Ask(tty, "Password: ", typed);
+    // A typo while enciphering would lock the file under an unknown shift.
+    if (direction == Direction::Encrypt && !typed.empty()) {
+        Ask(tty, "Repeat password: ", again);
+        if (again != typed)
+            throw FileError("/dev/tty", "the passwords do not match");
     }
     password.reserve(typed.size() * 4);
     if (!TerminalToUtf8(typed, password))
@@ -273,7 +254,7 @@ std::string CodePageNames() {
     return names;
 }
 
-std::uint8_t ObtainShift(const PasswordChoice& choice, bool encrypting) {
+std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction) {
     if (choice.Shift)
         return static_cast<std::uint8_t>(*choice.Shift);
     const NotDumpable notDumpable;
@@ -288,7 +269,7 @@ std::uint8_t ObtainShift(const PasswordChoice& choice, bool encrypting) {
         ReadLine(STDIN_FILENO, shown, password);
     } else {
         shown = "/dev/tty";
-        AskOnTerminal(encrypting, password);
+        AskOnTerminal(direction, password);
     }
     if (password.empty())
         throw FileError(shown, EmptyText);
@@ -298,22 +279,22 @@ std::uint8_t ObtainShift(const PasswordChoice& choice, bool encrypting) {
     if (!DecodeUtf8(password, text))
         throw FileError(shown, "the password is not valid UTF-8 (--codepage names the code page "
                                "its sum is taken in, not the file's encoding)");
-    // 1252 through the window's own conversion, so both agree by construction.
-    std::vector<std::uint8_t> bytes =
-        choice.CodePage == 1252 ? ToWindows1252(text) : ToCodePage(text, choice.CodePage);
+    // Which characters the code page lacks; the shift itself comes from the
+    // format's one rule.
+    std::vector<std::uint8_t> bytes = ToCodePage(text, choice.CodePage);
     const Wiped wipeBytes(bytes);
     const std::string page = "windows-" + std::to_string(choice.CodePage);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (bytes[i] != '?' || text[i] == U'?')
             continue;
         const std::string what = "character " + CharacterName(text[i]) + " is not in " + page;
-        if (encrypting)
+        if (direction == Direction::Encrypt)
             throw FileError(shown, what + " (give --codepage with one that has it)");
         // Deciphering: the window took it as '?', so a file it made needs that.
         std::fprintf(stderr, "varnholt-cli: warning: %s: %s; taken as '?', as the window took it\n",
                      shown.c_str(), what.c_str());
     }
-    return ShiftOf(ComputePasswordSum(bytes));
+    return ShiftOfPassword(text, choice.CodePage);
 }
 
 } // namespace varnholt::cli

@@ -2,6 +2,9 @@
 // the terminal) in an 8-bit code page, or the shift itself.
 #pragma once
 
+#include "format/CodePage.h"
+#include "format/Transforms.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,10 +13,10 @@
 namespace varnholt::cli {
 
 struct PasswordChoice {
-    std::optional<std::string> File; // --password-file
-    bool Stdin = false;              // --password-stdin
-    std::optional<int> Shift;        // --shift
-    int CodePage = 1252;             // --codepage
+    std::optional<std::string> File;       // --password-file
+    bool Stdin = false;                    // --password-stdin
+    std::optional<int> Shift;              // --shift
+    int CodePage = WindowsWesternCodePage; // --codepage
 };
 
 // The code page for a name such as "windows-1251", "cp1251" or "1251";
@@ -29,6 +32,6 @@ std::string CodePageNames();
 // counts as '?', as the window counted it, with a warning on stderr. The
 // password's buffers are wiped after use and the process is not dumpable
 // while it is held. Throws UsageError or FileError.
-std::uint8_t ObtainShift(const PasswordChoice& choice, bool encrypting);
+std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction);
 
 } // namespace varnholt::cli

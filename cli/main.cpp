@@ -1,18 +1,17 @@
 // varnholt-cli: the window's cipher for scripts, batches and servers, and the
 // recovery of lost settings.
-#include "Errors.h"
-#include "FileCipher.h"
-#include "Interrupt.h"
-#include "Options.h"
-#include "Password.h"
-#include "ProcessDefences.h"
-#include "Recover.h"
+#include "cli/Errors.h"
+#include "cli/FileCipher.h"
+#include "cli/Interrupt.h"
+#include "cli/Options.h"
+#include "cli/Password.h"
+#include "cli/Recover.h"
+#include "system/ProcessDefences.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -62,45 +61,21 @@ int RunRecover(const Arguments& args) {
     if (args.Operands.size() != 1)
         return Usage("recover takes one FILE");
     const std::string& path = args.Operands[0];
-    const std::string name = DisplayName(path);
-    int fd = STDIN_FILENO;
-    if (path != "-") {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            PrintError(name + ": " + ErrorText(errno));
-            return ExitFailed;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            PrintError(name + ": " + ErrorText(EISDIR));
-            return ExitFailed;
-        }
+    std::vector<std::uint8_t> sample;
+    try {
+        sample = ReadRecoverSample(path);
+    } catch (const FileError& e) {
+        PrintFileError(e);
+        return ExitFailed;
     }
-    std::vector<std::uint8_t> sample(RecoverSampleSize);
-    std::size_t have = 0;
-    while (have < sample.size()) {
-        const ssize_t n = ::read(fd, sample.data() + have, sample.size() - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            PrintError(name + ": " + ErrorText(errno));
-            return ExitFailed;
-        }
-        if (n == 0)
-            break;
-        have += static_cast<std::size_t>(n);
-    }
-    if (fd != STDIN_FILENO)
-        ::close(fd);
-    sample.resize(have);
 
     const std::vector<Candidate> candidates = RankSettings(sample, 5);
     if (!PrintOut(args.Has("json") ? CandidatesJson(candidates) : CandidatesText(candidates, path)))
         return ExitFailed;
     if (candidates.empty()) {
-        PrintError(name + ": no setting gives plausible data (random or not enciphered "
-                          "by this format?)");
+        PrintError(DisplayName(path) +
+                   ": no setting gives plausible data (random or not enciphered "
+                   "by this format?)");
         return ExitFailed;
     }
     return ExitOk;
@@ -108,9 +83,10 @@ int RunRecover(const Arguments& args) {
 
 // The output name for a source in a batch: its base name, with --suffix
 // appended when enciphering and taken off (where present) when deciphering.
-std::string OutputName(const std::string& source, const std::string& suffix, bool encrypt) {
+std::string OutputName(const std::string& source, const std::string& suffix,
+                       varnholt::Direction direction) {
     std::string name = BaseName(source);
-    if (encrypt)
+    if (direction == varnholt::Direction::Encrypt)
         return name + suffix;
     if (!suffix.empty() && name.size() > suffix.size() && name.ends_with(suffix))
         name.erase(name.size() - suffix.size());
@@ -118,7 +94,8 @@ std::string OutputName(const std::string& source, const std::string& suffix, boo
 }
 
 int RunCipher(const Arguments& args) {
-    const bool encrypt = args.Which == Encrypt;
+    const varnholt::Direction direction =
+        args.Which == Encrypt ? varnholt::Direction::Encrypt : varnholt::Direction::Decrypt;
     const std::vector<std::string>& paths = args.Operands;
     const std::optional<std::string> outputDir = args.Value("output-dir");
     const bool batch = outputDir.has_value();
@@ -131,9 +108,9 @@ int RunCipher(const Arguments& args) {
         return Usage("--suffix is part of a file name and cannot hold '/'");
 
     CipherSettings settings;
-    settings.Encrypt = encrypt;
-    settings.Level1 = args.Has("level1");
-    settings.Level2 = args.Has("level2");
+    settings.Mode = direction;
+    settings.Active.Level1 = args.Has("level1");
+    settings.Active.Level2 = args.Has("level2");
 
     PasswordChoice password;
     const int sources =
@@ -155,7 +132,7 @@ int RunCipher(const Arguments& args) {
     }
     if (sources > 1)
         return Usage("give only one of --password-file, --password-stdin and --shift");
-    if (!settings.Level2 && (sources > 0 || args.Has("codepage")))
+    if (!settings.Active.Level2 && (sources > 0 || args.Has("codepage")))
         return Usage("a password, shift or code page needs Level 2 (-2)");
 
     const bool stdinData =
@@ -166,8 +143,8 @@ int RunCipher(const Arguments& args) {
         return Usage("--password-stdin and '-' as SOURCE both need standard input");
 
     try {
-        if (settings.Level2)
-            settings.Shift = ObtainShift(password, encrypt);
+        if (settings.Active.Level2)
+            settings.Shift = ObtainShift(password, direction);
     } catch (const UsageError& e) {
         return Usage(e.what());
     } catch (const FileError& e) {
@@ -203,7 +180,7 @@ int RunCipher(const Arguments& args) {
     std::set<std::string> written;
     int failed = 0;
     for (const std::string& source : paths) {
-        const std::string dest = dir + "/" + OutputName(source, suffix, encrypt);
+        const std::string dest = dir + "/" + OutputName(source, suffix, direction);
         try {
             // Two sources of one name: the second must not replace the first.
             if (!written.insert(dest).second)
