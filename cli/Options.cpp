@@ -101,7 +101,9 @@ std::optional<std::string> Arguments::Value(std::string_view name) const {
 Arguments ParseArguments(int argc, char* argv[]) {
     const std::vector<OptionSpec>& table = Table();
     std::vector<option> longs;
-    std::string shorts = ":"; // ':' first: a missing value is told apart
+    // '-': operands come back in order, options may stand anywhere whatever
+    // POSIXLY_CORRECT says; ':': a missing value is told apart.
+    std::string shorts = "-:";
     for (std::size_t i = 0; i < table.size(); ++i) {
         const OptionSpec& o = table[i];
         longs.push_back({o.Long, o.Value ? required_argument : no_argument, nullptr,
@@ -122,6 +124,10 @@ Arguments ParseArguments(int argc, char* argv[]) {
         const int c = ::getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr);
         if (c == -1)
             break;
+        if (c == 1) {
+            args.Operands.emplace_back(::optarg);
+            continue;
+        }
         if (c == '?') {
             if (::optopt >= 0x100)
                 throw UsageError(

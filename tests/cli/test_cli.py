@@ -615,6 +615,28 @@ class Names(Scratch):
             with open(d + b"/o/" + name, "rb") as f:
                 self.assertEqual(f.read(), encipher(name, True, 0))
 
+    def test_options_anywhere_and_names_after_double_dash(self):
+        self.write("-dash", b"abcd")
+        for environment in ({}, {"POSIXLY_CORRECT": "1"}):
+            with self.subTest(environment=environment):
+                r = run(["encrypt", "--", "-dash", "out", "-1"], cwd=self.dir,
+                        env={**os.environ, **environment})
+                self.assertEqual(r.returncode, 2, r.stderr)  # "-1" is a name after "--"
+                r = run(["encrypt", "-dash", "out"], cwd=self.dir)
+                self.assertIn(b"invalid option '-d'", r.stderr)
+                r = run(["encrypt", "--lev", "--", "-dash", "out"], cwd=self.dir,
+                        env={**os.environ, **environment})
+                self.assertEqual(r.returncode, 2, r.stderr)  # --lev is ambiguous
+                r = run(["encrypt", "--level1", "--", "-dash", "out"], cwd=self.dir,
+                        env={**os.environ, **environment})
+                self.assertEqual(r.returncode, 0, r.stderr)
+                r = run(["encrypt", "./-dash", "out2", "--force", "-1", "--level2", "--sh=0"],
+                        cwd=self.dir, env={**os.environ, **environment})
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.read("out"), b"badc")
+                self.assertEqual(self.read("out2"), b"badc")
+                os.unlink(self.path("out"))
+
     def test_messages_quote_names_for_the_shell(self):
         cases = [
             ("plain", "plain"),
