@@ -43,14 +43,23 @@ def spawn_time(command):
 
 
 def peak_rss_kib(command):
-    # posix_spawn starts the program without a copy of this interpreter, whose
-    # pages a forked child would count as its own.
-    pid = os.posix_spawn(command[0], command, os.environ,
-                         file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)])
-    _, status, usage = os.wait4(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
+    # The kernel's high-water mark of the program's own memory (VmHWM), read
+    # while it runs: a child's ru_maxrss would also count the pages of this
+    # interpreter, which the child shares until it executes the program.
+    p = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    peak = 0
+    while p.poll() is None:
+        try:
+            with open(f"/proc/{p.pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+        time.sleep(0.005)
+    if p.returncode != 0:
         sys.exit(f"{command} failed")
-    return usage.ru_maxrss
+    return peak
 
 
 def main():
