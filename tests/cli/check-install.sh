@@ -32,7 +32,7 @@ if [[ -n $extra ]]; then
     exit 1
 fi
 
-if ldd "$stage$bindir/varnholt-cli" | grep -v -E "linux-vdso|ld-linux|lib(c|m|stdc\+\+|gcc_s)\.so"; then
+if ldd "$stage$bindir/varnholt-cli" | grep -v -E "linux-vdso|ld-linux|lib(c|m|stdc\+\+|gcc_s|asan|ubsan)\.so"; then
     echo "varnholt-cli links more than the C and C++ runtime"
     exit 1
 fi
