@@ -274,9 +274,12 @@ void WriteNew(const CipherSettings& settings, Source& source, const std::string&
             CloseChecked(out, shown);
             return;
         }
-        // The name appeared while the copy ran: only --force may replace it.
+        // The name appeared while the copy ran: only --force may replace it,
+        // and only once the new content is on disk.
         if (!force)
             FailExists(shown);
+        if (::fdatasync(fd) < 0)
+            Fail(shown, errno);
     }
     // Replacing: the anonymous file gets a name of its own, then takes the
     // old one's place in one step.
