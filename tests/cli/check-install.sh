@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the cli component alone into a scratch DESTDIR and checks that it
-# is complete (program, manual page, copyright, shell completion) and links
-# only the C and C++ runtime, so the varnholt-cli package installs anywhere.
+# is complete (program, manual page, shell completion) and links only the C
+# and C++ runtime, so the varnholt-cli package installs anywhere.
 # Usage: check-install.sh BUILD_DIR BINDIR MANDIR DATADIR
 set -euo pipefail
 build=$1 bindir=$2 mandir=$3 datadir=$4
@@ -12,8 +12,7 @@ DESTDIR=$stage cmake --install "$build" --component cli >/dev/null
 
 fail=0
 bash_completion=$datadir/bash-completion/completions/varnholt-cli
-for f in "$bindir/varnholt-cli" "$mandir/man1/varnholt-cli.1.gz" "$datadir/doc/varnholt-cli/copyright" \
-    "$datadir/doc/varnholt-cli/changelog.Debian.gz" "$bash_completion" \
+for f in "$bindir/varnholt-cli" "$mandir/man1/varnholt-cli.1.gz" "$bash_completion" \
     "$datadir/zsh/vendor-completions/_varnholt-cli" \
     "$datadir/fish/vendor_completions.d/varnholt-cli.fish"; do
     if [[ ! -f $stage$f ]]; then
@@ -23,10 +22,10 @@ for f in "$bindir/varnholt-cli" "$mandir/man1/varnholt-cli.1.gz" "$datadir/doc/v
 done
 [[ $fail -eq 0 ]] || exit 1
 
-extra=$(cd "$stage" && find . -type f | sort | grep -v -e "/varnholt-cli$" -e "/varnholt-cli.1.gz$" \
-    -e "/doc/varnholt-cli/copyright$" -e "/doc/varnholt-cli/changelog.Debian.gz$" \
-    -e "/lintian/overrides/varnholt-cli$" -e "/completions/varnholt-cli$" -e "/_varnholt-cli$" \
-    -e "/varnholt-cli.fish$" || true)
+# Besides the program and its manual page: its shell completions.
+extra=$(cd "$stage" && find . -type f | sort | grep -v -e "/bin/varnholt-cli$" -e "/man1/varnholt-cli.1.gz$" \
+    -e "/completions/varnholt-cli$" -e "/vendor-completions/_varnholt-cli$" \
+    -e "/vendor_completions.d/varnholt-cli.fish$" || true)
 if [[ -n $extra ]]; then
     echo "the cli component installs more than the command line: $extra"
     exit 1

@@ -250,8 +250,10 @@ TEST_F(CipherJob, RefusedAccessIsReportedForAnUnprivilegedUser) {
     WriteFile(Dir / "open", RandomBytes(10));
     fs::permissions(Dir / "open", fs::perms::all);
 
+    // A plain user owns the folder it made and may write into it: the refusals
+    // need root dropping to another user.
     const int status = RunInChild([&] {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (::getuid() != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
             return 77;
         int result = 0;
         try {
@@ -273,7 +275,7 @@ TEST_F(CipherJob, RefusedAccessIsReportedForAnUnprivilegedUser) {
         return result;
     });
     if (status == 77)
-        GTEST_SKIP() << "cannot drop to the user nobody here";
+        GTEST_SKIP() << "needs root to drop to the user nobody";
     EXPECT_EQ(status, 0) << "bits: 1/2 unreadable source, 4/8 locked folder";
     EXPECT_FALSE(fs::exists(Dir / "locked/out"));
 }
