@@ -25,4 +25,15 @@ bool IsKnownCodePage(int codePage);
 // every non-ASCII character as '?'; check IsKnownCodePage first.
 std::vector<std::uint8_t> ToCodePage(std::u32string_view text, int codePage);
 
+// The ANSI code page the original platform gave a user by the language of
+// their locale, from a locale name such as "ru_RU.UTF-8" or "sr_RS@latin":
+// Cyrillic languages 1251, Central European 1250, Greek 1253, Turkish 1254,
+// Hebrew 1255, Arabic 1256, Baltic 1257, Vietnamese 1258, Thai 874, every
+// other language 1252. An empty name, "C" and "POSIX" give 1252.
+int CodePageForLocale(std::string_view locale);
+
+// The code page for the locale the environment sets for characters: LC_ALL,
+// else LC_CTYPE, else LANG, an empty variable counting as unset.
+int CodePageOfEnvironment();
+
 } // namespace varnholt

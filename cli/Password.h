@@ -2,6 +2,8 @@
 // the terminal) in an 8-bit code page, or the shift itself.
 #pragma once
 
+#include "CodePage.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +15,9 @@ struct PasswordChoice {
     std::optional<std::string> File; // --password-file
     bool Stdin = false;              // --password-stdin
     std::optional<int> Shift;        // --shift
-    int CodePage = 1252;             // --codepage
+    // --codepage; by default the one the locale's language had on the
+    // original platform, as the window takes it.
+    int CodePage = varnholt::CodePageOfEnvironment();
 };
 
 // The code page for a name such as "windows-1251", "cp1251" or "1251";

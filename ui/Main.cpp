@@ -161,8 +161,10 @@ void TForm1::StartCommand(Direction direction) {
     if (EncryptTimer->isActive() || DecryptTimer->isActive())
         return;
 
-    const std::vector<std::uint8_t> password =
-        varnholt::ToWindows1252(PasswordEdit->text().toStdU32String());
+    // In the code page the user's language had on the original platform,
+    // where their files were enciphered.
+    const std::vector<std::uint8_t> password = varnholt::ToCodePage(
+        PasswordEdit->text().toStdU32String(), varnholt::CodePageOfEnvironment());
     varnholt::PasswordSum = varnholt::ComputePasswordSum(password);
     Gauge1->SetProgress(0);
 

@@ -184,7 +184,6 @@ class Passwords(Scratch):
         self.write("pw", "aЖ".encode() + b"\n")
         self.write("pw-hu", "ő".encode())
         cases = [
-            ([], ord("a") + 63),
             (["--codepage", "windows-1252"], ord("a") + 63),
             (["--codepage", "windows-1251"], (ord("a") + 0xC6) % 255),
             (["--codepage", "CP1251"], (ord("a") + 0xC6) % 255),
@@ -193,6 +192,25 @@ class Passwords(Scratch):
             with self.subTest(extra):
                 self.expect_shift(["--password-file", self.path("pw"), *extra], shift)
         self.expect_shift(["--password-file", self.path("pw-hu"), "--codepage", "1250"], 0xF5)
+
+    def test_default_code_page_follows_the_language_of_the_locale(self):
+        # As the window: LC_ALL, else LC_CTYPE, else LANG; --codepage wins.
+        self.write("pw", "aЖ".encode() + b"\n")
+        bare = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG")}
+        cyrillic = (ord("a") + 0xC6) % 255
+        missing = ord("a") + 63
+        cases = [
+            ({}, [], missing),
+            ({"LANG": "C"}, [], missing),
+            ({"LANG": "ru_RU.UTF-8"}, [], cyrillic),
+            ({"LANG": "de_DE.UTF-8", "LC_CTYPE": "uk_UA.UTF-8"}, [], cyrillic),
+            ({"LANG": "ru_RU.UTF-8", "LC_ALL": "pl_PL.UTF-8"}, [], missing),
+            ({"LANG": "ru_RU.UTF-8"}, ["--codepage", "windows-1252"], missing),
+        ]
+        for locale, extra, shift in cases:
+            with self.subTest(locale=locale, extra=extra):
+                self.expect_shift(["--password-file", self.path("pw"), *extra], shift,
+                                  env={**bare, **locale})
 
     def terminal_session(self, args, answers):
         """Runs the command on a new pseudo-terminal, typing the answers at
