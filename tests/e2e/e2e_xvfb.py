@@ -358,9 +358,9 @@ def check_round_trip(program, work):
 
 
 def check_typed_text_names(program, work):
-    # A keyboard user's day: text files, full paths typed; the second
-    # command's source in a subfolder of the first's, the third's back in the
-    # first folder. Every typed name must be taken at once.
+    # A keyboard user's day in their home folder: text files, full paths
+    # typed; the second command's source in a subfolder of the first's, the
+    # third's back in the first folder. Every typed name must be taken at once.
     folder = os.path.join(work, "archive")
     other = os.path.join(folder, "old")
     os.makedirs(other)
@@ -638,13 +638,18 @@ def main():
             check_window_manager(program, desktop_entry)
             print("ok: under openbox: WM_CLASS matches StartupWMClass; the frame's corner at "
                   "(212, 109); no resizing; close box (and window menu) only")
-            check_typed_text_names(program, work)
-            print("ok: under openbox: typed .txt names are taken, in a folder, its subfolder "
-                  "and back")
             if os.environ.get("VARNHOLT_E2E_SCREENSHOT"):
                 subprocess.run(["import", "-window", "root", os.environ["VARNHOLT_E2E_SCREENSHOT"]],
                                env=desktop.env)
             check_exit(program)
+
+            # A user's own home folder, fresh, as the program sees it at login.
+            with tempfile.TemporaryDirectory(prefix="varnholt-e2e-home-") as home:
+                program = Program(desktop, executable, home)
+                check_typed_text_names(program, home)
+                print("ok: under openbox: typed .txt names are taken, in a folder, its "
+                      "subfolder and back")
+                check_exit(program)
             return 0
         except Failure as failure:
             print(f"FAIL: {failure}")
