@@ -2,7 +2,8 @@
 // the terminal) in an 8-bit code page, or the shift itself.
 #pragma once
 
-#include "CodePage.h"
+#include "format/CodePage.h"
+#include "format/Transforms.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,12 +27,8 @@ std::optional<int> ParseCodePage(std::string_view name);
 // "windows-874, windows-1250, ..." for messages and help.
 std::string CodePageNames();
 
-// The shift of a password given as UTF-8 text, taken over its bytes in the
-// code page, as the window takes it.
-std::uint8_t ShiftOfPassword(const std::string& utf8, int codePage);
-
 // The shift for Level 2. Asks on the terminal (twice when enciphering) when
 // no other source is given. Throws UsageError or FileError.
-std::uint8_t ObtainShift(const PasswordChoice& choice, bool encrypting);
+std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction);
 
 } // namespace varnholt::cli

@@ -1,11 +1,11 @@
 // varnholt-cli: the window's cipher for scripts, batches and servers, and the
 // recovery of lost settings.
-#include "Errors.h"
-#include "FileCipher.h"
-#include "Interrupt.h"
-#include "Password.h"
-#include "ProcessDefences.h"
-#include "Recover.h"
+#include "cli/Errors.h"
+#include "cli/FileCipher.h"
+#include "cli/Interrupt.h"
+#include "cli/Password.h"
+#include "cli/Recover.h"
+#include "system/ProcessDefences.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,7 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "BinaryFile.h"
+#include "system/BinaryFile.h"
 
 using namespace varnholt::cli;
 
@@ -127,37 +127,13 @@ int Recover(Parsed& p, const QStringList& files) {
     }
     const std::string path = Local(files[0]);
     const std::string name = DisplayName(path, false);
-    int fd = STDIN_FILENO;
-    if (path != "-") {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            PrintError(name + ": " + varnholt::IoErrorText(errno));
-            return ExitFailed;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            PrintError(name + ": " + varnholt::IoErrorText(EACCES));
-            return ExitFailed;
-        }
+    std::vector<std::uint8_t> sample;
+    try {
+        sample = ReadRecoverSample(path);
+    } catch (const FileError& e) {
+        PrintFileError(e);
+        return ExitFailed;
     }
-    std::vector<std::uint8_t> sample(RecoverSampleSize);
-    std::size_t have = 0;
-    while (have < sample.size()) {
-        const ssize_t n = ::read(fd, sample.data() + have, sample.size() - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            PrintError(name + ": " + varnholt::IoErrorText(errno));
-            return ExitFailed;
-        }
-        if (n == 0)
-            break;
-        have += static_cast<std::size_t>(n);
-    }
-    if (fd != STDIN_FILENO)
-        ::close(fd);
-    sample.resize(have);
 
     const std::vector<Candidate> candidates = RankSettings(sample, 5);
     const std::string out =
@@ -175,7 +151,7 @@ int Recover(Parsed& p, const QStringList& files) {
     return ExitOk;
 }
 
-int Cipher(Parsed& p, bool encrypt, const QStringList& files) {
+int Cipher(Parsed& p, varnholt::Direction direction, const QStringList& files) {
     if (p.Parser.isSet(p.Json))
         return Usage("--json applies to recover only");
     const bool batch = p.Parser.isSet(p.OutputDir);
@@ -184,9 +160,9 @@ int Cipher(Parsed& p, bool encrypt, const QStringList& files) {
                            : "give SOURCE and DEST, or SOURCE... --output-dir DIR");
 
     CipherSettings settings;
-    settings.Encrypt = encrypt;
-    settings.Level1 = p.Parser.isSet(p.Level1);
-    settings.Level2 = p.Parser.isSet(p.Level2);
+    settings.Mode = direction;
+    settings.Active.Level1 = p.Parser.isSet(p.Level1);
+    settings.Active.Level2 = p.Parser.isSet(p.Level2);
 
     PasswordChoice password;
     int sources = 0;
@@ -215,7 +191,7 @@ int Cipher(Parsed& p, bool encrypt, const QStringList& files) {
     }
     if (sources > 1)
         return Usage("give only one of --password-file, --password-stdin and --shift");
-    if (!settings.Level2 && (sources > 0 || p.Parser.isSet(p.CodePage)))
+    if (!settings.Active.Level2 && (sources > 0 || p.Parser.isSet(p.CodePage)))
         return Usage("a password, shift or code page needs Level 2 (-2)");
 
     std::vector<std::string> paths;
@@ -229,8 +205,8 @@ int Cipher(Parsed& p, bool encrypt, const QStringList& files) {
         return Usage("--password-stdin and '-' as SOURCE both need standard input");
 
     try {
-        if (settings.Level2)
-            settings.Shift = ObtainShift(password, encrypt);
+        if (settings.Active.Level2)
+            settings.Shift = ObtainShift(password, direction);
     } catch (const UsageError& e) {
         return Usage(e.what());
     } catch (const FileError& e) {
@@ -312,7 +288,9 @@ int main(int argc, char* argv[]) {
         return Usage("give a command: encrypt, decrypt or recover");
     const QString command = positional.takeFirst();
     if (command == "encrypt" || command == "decrypt")
-        return Cipher(p, command == "encrypt", positional);
+        return Cipher(
+            p, command == "encrypt" ? varnholt::Direction::Encrypt : varnholt::Direction::Decrypt,
+            positional);
     if (command == "recover")
         return Recover(p, positional);
     return Usage("unknown command '" + Utf8(command) + "'");

@@ -1,4 +1,4 @@
-#include "Gauge.h"
+#include "ui/Gauge.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -8,17 +8,16 @@
 
 namespace {
 
-// Screen readers see the gauge as a progress bar that reads its percentage.
-// It offers no value to set: the desktop's bridge gives anything with a value
-// interface Increase and Decrease actions, which a read-only gauge must not
-// offer. The percentage is its value text and its description, which the
-// bridge passes on and announces when it changes.
+// Screen readers see the gauge as a progress bar that reads its percentage,
+// and, as its description, the bytes done and the time left. It offers no
+// value to set: the desktop's bridge gives anything with a value interface
+// Increase and Decrease actions, which a read-only gauge must not offer.
 class GaugeAccessible : public QAccessibleWidget {
   public:
     explicit GaugeAccessible(TGauge* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value || t == QAccessible::Description)
+        if (t == QAccessible::Value)
             return QStringLiteral("%1%").arg(Gauge()->Progress());
         return QAccessibleWidget::text(t);
     }
@@ -51,7 +50,7 @@ void TGauge::SetProgress(int value) {
         return;
     Progress_ = value;
     update();
-    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessibleValueChangeEvent event(this, Progress_);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -1,10 +1,10 @@
 // What the windows stand on: the title, the gauge, the error report.
-#include "Application.h"
-#include "DialogScript.h"
-#include "ErrorReport.h"
-#include "Gauge.h"
-#include "Look.h"
-#include "Transforms.h"
+#include "format/Transforms.h"
+#include "tests/ui/DialogScript.h"
+#include "ui/Application.h"
+#include "ui/ErrorReport.h"
+#include "ui/Gauge.h"
+#include "ui/Look.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -108,7 +108,6 @@ void PlatformTest::gaugeTellsScreenReadersItsValue() {
     QCOMPARE(a->role(), QAccessible::ProgressBar);
     QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Progress"));
     QCOMPARE(a->text(QAccessible::Value), QStringLiteral("42%"));
-    QCOMPARE(a->text(QAccessible::Description), QStringLiteral("42%"));
     // A read-only gauge offers no actions; the desktop's bridge adds Increase
     // and Decrease to anything with a value interface.
     const QStringList actions =

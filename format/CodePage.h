@@ -10,26 +10,31 @@
 
 namespace varnholt {
 
-// The text, given as Unicode code points, in the Windows-1252 code page, one
-// byte per character; a character the code page lacks becomes '?', as the
-// original conversion gave it.
-std::vector<std::uint8_t> ToWindows1252(std::u32string_view text);
+// The Western European code page: that of every language without one of its
+// own, and of the C and POSIX locales.
+inline constexpr int WindowsWesternCodePage = 1252;
 
 // The Windows 8-bit (ANSI) code pages a password may have been typed in,
 // by number: 874 and 1250..1258.
 std::span<const int> KnownCodePages();
 bool IsKnownCodePage(int codePage);
 
-// The text in the given code page, one byte per character, '?' for a character
-// it lacks, exactly as ToWindows1252 does for 1252. An unknown code page gives
-// every non-ASCII character as '?'; check IsKnownCodePage first.
+// The text, given as Unicode code points, in the given code page, one byte per
+// character; a character the code page lacks becomes '?', as the original
+// conversion gave it. An unknown code page gives every non-ASCII character as
+// '?'; check IsKnownCodePage first.
 std::vector<std::uint8_t> ToCodePage(std::u32string_view text, int codePage);
+
+// Password to shift, the one rule for every front end: the password's code
+// points in the code page, their bytes summed, the sum's shift (0..254).
+std::uint8_t ShiftOfPassword(std::u32string_view password, int codePage);
 
 // The ANSI code page the original platform gave a user by the language of
 // their locale, from a locale name such as "ru_RU.UTF-8" or "sr_RS@latin":
 // Cyrillic languages 1251, Central European 1250, Greek 1253, Turkish 1254,
 // Hebrew 1255, Arabic 1256, Baltic 1257, Vietnamese 1258, Thai 874, every
-// other language 1252. An empty name, "C" and "POSIX" give 1252.
+// other language 1252. An empty name, "C" and "POSIX" give 1252. The window
+// takes its passwords in it, and it is varnholt-cli's default.
 int CodePageForLocale(std::string_view locale);
 
 // The code page for the locale the environment sets for characters: LC_ALL,
