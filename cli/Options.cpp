@@ -79,7 +79,7 @@ const std::vector<OptionSpec>& Table() {
         {"password-stdin", 0, nullptr, Cipher,
          "read the password from standard input (first line)"},
         {"shift", 0, "N", Cipher, "use the shift N (0..254) instead of a password"},
-        {"codepage", 0, "NAME", Cipher, "the password's code page (default windows-1252)"},
+        {"codepage", 0, "NAME", Cipher, "the password's code page (default: by the locale's language)"},
         {"output-dir", 0, "DIR", Cipher, "write each SOURCE into DIR under its own name"},
         {"suffix", 0, "EXT", Cipher, "names in DIR: add EXT (encrypt), remove it (decrypt)"},
         {"force", 'f', nullptr, Cipher, "replace an existing destination"},

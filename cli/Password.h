@@ -13,10 +13,12 @@
 namespace varnholt::cli {
 
 struct PasswordChoice {
-    std::optional<std::string> File;       // --password-file
-    bool Stdin = false;                    // --password-stdin
-    std::optional<int> Shift;              // --shift
-    int CodePage = WindowsWesternCodePage; // --codepage
+    std::optional<std::string> File; // --password-file
+    bool Stdin = false;              // --password-stdin
+    std::optional<int> Shift;        // --shift
+    // --codepage; by default the one the locale's language had on the
+    // original platform, as the window takes it.
+    int CodePage = varnholt::CodePageOfEnvironment();
 };
 
 // The code page for a name such as "windows-1251", "cp1251" or "1251";

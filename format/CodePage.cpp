@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <string>
 
 namespace varnholt {
 
@@ -58,6 +60,67 @@ std::vector<std::uint8_t> ToCodePage(std::u32string_view text, int codePage) {
         bytes.push_back(byte);
     }
     return bytes;
+}
+
+namespace {
+
+struct LanguageCodePage {
+    std::string_view Language; // ISO 639 code, as locale names give it
+    int CodePage;
+};
+
+// The languages whose Windows locales had an ANSI code page other than 1252.
+// Serbian, Azerbaijani and Uzbek have it by their script (see ScriptCodePage).
+constexpr LanguageCodePage Languages[] = {
+    {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"mk", 1251}, {"sr", 1251},
+    {"kk", 1251}, {"ky", 1251}, {"mn", 1251}, {"tt", 1251}, {"ba", 1251}, {"tg", 1251},
+    {"pl", 1250}, {"cs", 1250}, {"sk", 1250}, {"hu", 1250}, {"sl", 1250}, {"hr", 1250},
+    {"bs", 1250}, {"ro", 1250}, {"sq", 1250}, {"el", 1253}, {"tr", 1254}, {"az", 1254},
+    {"uz", 1254}, {"he", 1255}, {"iw", 1255}, {"yi", 1255}, {"ar", 1256}, {"fa", 1256},
+    {"ur", 1256}, {"lt", 1257}, {"lv", 1257}, {"et", 1257}, {"vi", 1258}, {"th", 874},
+};
+
+std::string Lowercase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// Serbian written in Latin letters was Central European; Azerbaijani and
+// Uzbek in Cyrillic letters were Cyrillic.
+int ScriptCodePage(std::string_view language, std::string_view modifier, int codePage) {
+    if (language == "sr" && modifier == "latin")
+        return 1250;
+    if ((language == "az" || language == "uz") && modifier == "cyrillic")
+        return 1251;
+    return codePage;
+}
+
+} // namespace
+
+int CodePageForLocale(std::string_view locale) {
+    // language[_territory][.codeset][@modifier]
+    const std::string name = Lowercase(locale);
+    const std::string_view view(name);
+    const std::string_view language = view.substr(0, view.find_first_of("_.@"));
+    std::string_view modifier;
+    if (const std::size_t at = view.find('@'); at != std::string_view::npos)
+        modifier = view.substr(at + 1, view.find('.', at) - at - 1);
+    for (const LanguageCodePage& entry : Languages)
+        if (entry.Language == language)
+            return ScriptCodePage(language, modifier, entry.CodePage);
+    return WindowsWesternCodePage;
+}
+
+int CodePageOfEnvironment() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return CodePageForLocale(value);
+    }
+    return WindowsWesternCodePage;
 }
 
 std::uint8_t ShiftOfPassword(std::u32string_view password, int codePage) {

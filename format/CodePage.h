@@ -10,7 +10,8 @@
 
 namespace varnholt {
 
-// The code page the window takes its passwords in, and varnholt-cli's default.
+// The Western European code page: that of every language without one of its
+// own, and of the C and POSIX locales.
 inline constexpr int WindowsWesternCodePage = 1252;
 
 // The Windows 8-bit (ANSI) code pages a password may have been typed in,
@@ -27,5 +28,17 @@ std::vector<std::uint8_t> ToCodePage(std::u32string_view text, int codePage);
 // Password to shift, the one rule for every front end: the password's code
 // points in the code page, their bytes summed, the sum's shift (0..254).
 std::uint8_t ShiftOfPassword(std::u32string_view password, int codePage);
+
+// The ANSI code page the original platform gave a user by the language of
+// their locale, from a locale name such as "ru_RU.UTF-8" or "sr_RS@latin":
+// Cyrillic languages 1251, Central European 1250, Greek 1253, Turkish 1254,
+// Hebrew 1255, Arabic 1256, Baltic 1257, Vietnamese 1258, Thai 874, every
+// other language 1252. An empty name, "C" and "POSIX" give 1252. The window
+// takes its passwords in it, and it is varnholt-cli's default.
+int CodePageForLocale(std::string_view locale);
+
+// The code page for the locale the environment sets for characters: LC_ALL,
+// else LC_CTYPE, else LANG, an empty variable counting as unset.
+int CodePageOfEnvironment();
 
 } // namespace varnholt

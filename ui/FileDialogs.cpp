@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -90,6 +91,28 @@ void OfferNoFileChanges(QFileDialog* dialog) {
     }
 }
 
+// Drops what the name field's completion left selected outside the folder
+// shown. As a path is typed, Qt selects each folder on it in the file list
+// and deselects the one before; when a folder and its parent sit at the same
+// row of their own folders, the selection model reports the new one as not
+// selected while that deselection is pending, so it is never deselected and
+// is still there at Return. The dialog then takes it for the chosen folder,
+// goes there and empties the field. A user can select only what the list
+// shows, so anything outside the folder shown is such a leftover.
+void DropSelectionOutsideTheFolder(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (!view || !view->selectionModel())
+        return;
+    QItemSelectionModel* selection = view->selectionModel();
+    // By the ranges: the rows it reports miss the very folder at fault.
+    const QItemSelection ranges = selection->selection();
+    for (const QItemSelectionRange& range : ranges) {
+        if (range.parent() != view->rootIndex())
+            selection->select(QItemSelection(range.topLeft(), range.bottomRight()),
+                              QItemSelectionModel::Deselect);
+    }
+}
+
 // Qt's dialog with one rule of the old save dialog added: the folder must
 // exist. Qt would accept a name in a missing folder, and the command would
 // then fail on it with "File not found."; here the dialog says so and stays
@@ -99,6 +122,7 @@ class TFileDialog : public QFileDialog {
     using QFileDialog::QFileDialog;
 
     void accept() override {
+        DropSelectionOutsideTheFolder(this);
         if (acceptMode() == AcceptSave) {
             const QStringList files = selectedFiles();
             if (!files.isEmpty()) {

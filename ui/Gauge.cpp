@@ -1,7 +1,6 @@
 #include "ui/Gauge.h"
 
 #include <QAccessible>
-#include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <QPainter>
 
@@ -9,28 +8,19 @@
 
 namespace {
 
-// Screen readers see the gauge as a progress bar with a value, as they see
-// the toolkit's own.
-class GaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// Screen readers see the gauge as a progress bar that reads its percentage,
+// and, as its description, the bytes done and the time left. It offers no
+// value to set: the desktop's bridge gives anything with a value interface
+// Increase and Decrease actions, which a read-only gauge must not offer.
+class GaugeAccessible : public QAccessibleWidget {
   public:
     explicit GaugeAccessible(TGauge* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value)
             return QStringLiteral("%1%").arg(Gauge()->Progress());
         return QAccessibleWidget::text(t);
     }
-
-    QVariant currentValue() const override { return Gauge()->Progress(); }
-    void setCurrentValue(const QVariant&) override {} // read-only for the user
-    QVariant maximumValue() const override { return 100; }
-    QVariant minimumValue() const override { return 0; }
-    QVariant minimumStepSize() const override { return 1; }
 
   private:
     TGauge* Gauge() const { return static_cast<TGauge*>(widget()); }

@@ -162,9 +162,10 @@ void TForm1::StartCommand(Direction direction) {
         return;
 
     // The sum as Level 2 takes it: already reduced to the shift, which the
-    // job's reduction keeps as it is.
+    // job's reduction keeps as it is. In the code page the user's language
+    // had on the original platform, where their files were enciphered.
     varnholt::PasswordSum = varnholt::ShiftOfPassword(PasswordEdit->text().toStdU32String(),
-                                                      varnholt::WindowsWesternCodePage);
+                                                      varnholt::CodePageOfEnvironment());
     Gauge1->SetProgress(0);
 
     const QString source = RunFileDialog(OpenDialog1, OpenInitialDir_, OpenFileName_);

@@ -8,7 +8,8 @@ at (212, 109), no resizing, the title-bar buttons), and works it as a person wou
 ticks both levels, types a password, enciphers a file and deciphers the result
 through the two file dialogs, opens a source it may not read, gives a FIFO
 that a reader waits on as destination, presses Ctrl+D in the source dialog,
-asks for help with F1, and exits with Ctrl+X. The bytes are checked against
+asks for help with F1, and exits with Ctrl+X; under openbox it types the full
+paths of .txt files, the second source in another folder, the third back. The bytes are checked against
 `dd conv=swab` followed by `tr`; the window must carry the application icon.
 A second run under a file-size limit must end its job with an error box, keep
 what the limit allowed, and live on.
@@ -258,9 +259,9 @@ class Program:
         self.desktop.keys(dialog, "Escape")
         self.wait_gone("the source dialog", dialog)
 
-    def answer_file_dialog(self, what, path):
+    def answer_file_dialog(self, what, path, title=None):
         """Types a full path into the dialog's file name field and accepts it."""
-        dialog = self.wait_window(what)
+        dialog = self.wait_window(what, title)
         self.desktop.keys(dialog, "ctrl+a")
         self.desktop.type_text(dialog, path)
         self.desktop.keys(dialog, "Return")
@@ -281,9 +282,10 @@ class Program:
         return names & set(paths)
 
     def run_job(self, shortcut, source, dest):
+        # By title: under a window manager, its frames count among the new windows.
         self.desktop.keys(self.main, shortcut)
-        self.answer_file_dialog(f"the source dialog after {shortcut}", source)
-        self.answer_file_dialog(f"the destination dialog after {shortcut}", dest)
+        self.answer_file_dialog(f"the source dialog after {shortcut}", source, "Open")
+        self.answer_file_dialog(f"the destination dialog after {shortcut}", dest, "Save As")
         # The job has ended when the program has closed both files again.
         poll(f"the {shortcut} job to write {dest}", lambda: os.path.exists(dest))
         poll(
@@ -353,6 +355,26 @@ def check_round_trip(program, work):
         raise Failure("deciphered file differs from the original")
     if read(plain) != data:
         raise Failure("the source was changed")
+
+
+def check_typed_text_names(program, work):
+    # A keyboard user's day in their home folder: text files, full paths
+    # typed; the second command's source in a subfolder of the first's, the
+    # third's back in the first folder. Every typed name must be taken at once.
+    folder = os.path.join(work, "archive")
+    other = os.path.join(folder, "old")
+    os.makedirs(other)
+    plain = os.path.join(folder, "letter.txt")
+    enciphered = os.path.join(other, "letter.txt")
+    deciphered = os.path.join(other, "letter-again.txt")
+    data = make_plain(plain)
+    program.run_job("ctrl+e", plain, enciphered)
+    program.run_job("ctrl+d", enciphered, deciphered)
+    if read(deciphered) != data:
+        raise Failure("the text file did not come back byte for byte")
+    note = os.path.join(folder, "note.txt")
+    make_plain(note)
+    program.run_job("ctrl+e", note, os.path.join(other, "note.txt"))
 
 
 def check_unreadable_source(program, work):
@@ -620,6 +642,14 @@ def main():
                 subprocess.run(["import", "-window", "root", os.environ["VARNHOLT_E2E_SCREENSHOT"]],
                                env=desktop.env)
             check_exit(program)
+
+            # A user's own home folder, fresh, as the program sees it at login.
+            with tempfile.TemporaryDirectory(prefix="varnholt-e2e-home-") as home:
+                program = Program(desktop, executable, home)
+                check_typed_text_names(program, home)
+                print("ok: under openbox: typed .txt names are taken, in a folder, its "
+                      "subfolder and back")
+                check_exit(program)
             return 0
         except Failure as failure:
             print(f"FAIL: {failure}")

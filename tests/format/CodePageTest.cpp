@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,4 +79,82 @@ TEST(CodePages, ConvertCharactersThatDifferBetweenPages) {
     EXPECT_TRUE(varnholt::IsKnownCodePage(1250));
     EXPECT_FALSE(varnholt::IsKnownCodePage(437));
     EXPECT_EQ(varnholt::ToCodePage(U"a\u00E9", 437), (Bytes{'a', '?'}));
+}
+
+TEST(CodePages, FollowTheLanguageOfTheLocale) {
+    const struct {
+        const char* locale;
+        int page;
+    } cases[] = {
+        {"ru_RU.UTF-8", 1251},
+        {"uk_UA.UTF-8", 1251},
+        {"pl_PL.UTF-8", 1250},
+        {"cs_CZ", 1250},
+        {"el_GR.UTF-8", 1253},
+        {"tr_TR.UTF-8", 1254},
+        {"he_IL.UTF-8", 1255},
+        {"ar_EG.UTF-8", 1256},
+        {"lt_LT.UTF-8", 1257},
+        {"vi_VN", 1258},
+        {"th_TH.UTF-8", 874},
+        {"de_DE.UTF-8", 1252},
+        {"en_US.UTF-8", 1252},
+        {"C", 1252},
+        {"C.UTF-8", 1252},
+        {"POSIX", 1252},
+        {"", 1252},
+        // A bare language, the script modifier and capitals as people write them.
+        {"ru", 1251},
+        {"sr_RS.UTF-8", 1251},
+        {"sr_RS@latin", 1250},
+        {"uz_UZ.UTF-8@cyrillic", 1251},
+        {"PL_pl.utf8", 1250},
+        // Only the language counts: "ruX" is no Russian.
+        {"rux_RU", 1252},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(varnholt::CodePageForLocale(c.locale), c.page) << '"' << c.locale << '"';
+}
+
+TEST(CodePages, TheEnvironmentNamesTheLocaleAsForCharacters) {
+    // LC_ALL, else LC_CTYPE, else LANG; empty counts as unset.
+    const struct {
+        const char* all;
+        const char* ctype;
+        const char* lang;
+        int page;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, 1252},
+        {nullptr, nullptr, "ru_RU.UTF-8", 1251},
+        {nullptr, "el_GR.UTF-8", "ru_RU.UTF-8", 1253},
+        {"pl_PL.UTF-8", "el_GR.UTF-8", "ru_RU.UTF-8", 1250},
+        {"", "", "th_TH.UTF-8", 874},
+        {"C", nullptr, "ru_RU.UTF-8", 1252},
+    };
+    const char* const names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* value = std::getenv(names[i]);
+        had[i] = value != nullptr;
+        saved[i] = had[i] ? value : "";
+    }
+    for (const auto& c : cases) {
+        const char* values[] = {c.all, c.ctype, c.lang};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i])
+                ::setenv(names[i], values[i], 1);
+            else
+                ::unsetenv(names[i]);
+        }
+        EXPECT_EQ(varnholt::CodePageOfEnvironment(), c.page)
+            << (c.all ? c.all : "-") << ' ' << (c.ctype ? c.ctype : "-") << ' '
+            << (c.lang ? c.lang : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i])
+            ::setenv(names[i], saved[i].c_str(), 1);
+        else
+            ::unsetenv(names[i]);
+    }
 }

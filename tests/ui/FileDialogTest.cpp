@@ -4,6 +4,7 @@
 #include "tests/ui/DialogScript.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/Main.h"
+#include "ui/TickTimer.h"
 #include "ui/Unit2.h"
 
 #include <QAbstractItemView>
@@ -79,6 +80,51 @@ class BoxWatcher : public QObject {
     QTimer Timer_;
 };
 
+// A key as the desktop delivers it: to the open popup (the name field's
+// completion list) if there is one, else to the focused widget; then a pause
+// as between a person's keys, in which the dialog's listing catches up.
+void KeyIntoDialog(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, char text = 0) {
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget();
+    QVERIFY(target);
+    if (text != 0)
+        QTest::keyClick(target, text);
+    else
+        QTest::keyClick(target, key, modifiers);
+    QTest::qWait(20);
+}
+
+enum class TTyped { Taken, Stays };
+
+// A file dialog as a keyboard user answers it: the name field has the focus
+// when it comes up; select what it offers, type over it, press Return. The
+// dialog must then close (Taken), or stay up, as it does on a folder's name.
+DialogScript::Step TypeName(const QString& text, TTyped expected = TTyped::Taken) {
+    return [text, expected](QWidget* w) {
+        auto cancel = CancelIfStillUp(w);
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY(dialog);
+        QTRY_VERIFY(QApplication::activeWindow() == dialog);
+        QTRY_COMPARE(QApplication::focusWidget(), FileNameField(dialog));
+        KeyIntoDialog(Qt::Key_A, Qt::ControlModifier);
+        for (const char c : text.toLocal8Bit())
+            KeyIntoDialog(Qt::Key_unknown, {}, c);
+        KeyIntoDialog(Qt::Key_Return);
+        if (expected == TTyped::Taken) {
+            QVERIFY2(!dialog->isVisible(),
+                     qPrintable(dialog->windowTitle() + " did not take " + text + "; it shows " +
+                                dialog->directory().absolutePath()));
+        } else {
+            QTest::qWait(100);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->directory().absolutePath(), text);
+            QVERIFY(FileNameField(dialog)->text().isEmpty());
+            cancel.dismiss();
+        }
+    };
+}
+
 } // namespace
 
 class FileDialogTest : public QObject {
@@ -92,6 +138,8 @@ class FileDialogTest : public QObject {
     void noKeyOrMenuDeletesOrRenamesAFile_data();
     void noKeyOrMenuDeletesOrRenamesAFile();
     void saveDialogRefusesAMissingFolder();
+    void typedNameIsTaken_data();
+    void typedNameIsTaken();
     void sideBarOffersTheProgramsFolderAndTheUsersOwn();
 
   private:
@@ -240,6 +288,56 @@ void FileDialogTest::noKeyOrMenuDeletesOrRenamesAFile() {
     QCOMPARE(newFolderOffered, saveDialog);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"victim.txt"}));
     QVERIFY(!varnholt::JobFilesOpen());
+}
+
+void FileDialogTest::typedNameIsTaken_data() {
+    QTest::addColumn<bool>("abandoned");
+    QTest::addColumn<bool>("throughTheFolder");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("full path, after commands in a folder and its subfolder")
+        << false << false << "files/A/three.txt";
+    QTest::newRow("full path, after a command abandoned at Save As")
+        << true << false << "files/A/three.txt";
+    QTest::newRow("bare name, after typing the folder's path to go there")
+        << true << true << "three.txt";
+}
+
+void FileDialogTest::typedNameIsTaken() {
+    // Keyboard users type the name of a listed file and press Return; the
+    // dialog must take it, whatever it showed before.
+    QFETCH(bool, abandoned);
+    QFETCH(bool, throughTheFolder);
+    QFETCH(QString, typed);
+    // Folders of their own, each the first in its parent, as a user's are:
+    // the dialog selects each folder of a typed path as its name is typed.
+    QTemporaryDir home;
+    const QString folder = home.filePath("files/A");
+    QVERIFY(QDir().mkpath(folder + "/other"));
+    for (const char* name : {"one.txt", "three.txt", "other/two.txt"})
+        WriteFile(folder + "/" + name, "text");
+    // Earlier commands, their names typed as well.
+    if (abandoned) {
+        DialogScript script{TypeName(folder + "/one.txt"), CancelDialog()};
+        Form1->EncryptButtonClick();
+        QVERIFY(script.Done());
+    } else {
+        for (const char* name : {"one", "other/two"}) {
+            DialogScript script{TypeName(folder + "/" + name + ".txt"),
+                                TypeName(folder + "/" + name + ".enc")};
+            Form1->EncryptButtonClick();
+            QVERIFY(script.Done());
+            QTRY_VERIFY_WITH_TIMEOUT(!Form1->EncryptTimer->isActive(), 30000);
+        }
+    }
+
+    DialogScript script;
+    if (throughTheFolder)
+        script.Add(TypeName(folder, TTyped::Stays));
+    script.Add(TypeName(typed.contains('/') ? home.filePath(typed) : typed));
+    script.Add(CancelDialog());
+    Form1->EncryptButtonClick();
+    QVERIFY(script.Done());
+    QCOMPARE(Form1->OpenDialog1->selectedFiles(), QStringList(folder + "/three.txt"));
 }
 
 void FileDialogTest::saveDialogRefusesAMissingFolder() {

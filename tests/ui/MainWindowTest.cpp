@@ -62,6 +62,8 @@ void PressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
     QTest::keyClick(target, key, modifiers);
 }
 
+constexpr char TestsLocale[] = "C.UTF-8";
+
 bool JobRunning() {
     return Form1->EncryptTimer->isActive() || Form1->DecryptTimer->isActive();
 }
@@ -89,6 +91,8 @@ class MainWindowTest : public QObject {
     void tabMovesBetweenTheLevelsAndThePassword();
     void levelTwoEnablesThePassword();
     void roundTripThroughTheWindow();
+    void passwordTakesTheCodePageOfTheLanguage_data();
+    void passwordTakesTheCodePageOfTheLanguage();
     void gaugeFollowsTheJob();
     void lockDuringAJobAndUnlockAfter_data();
     void lockDuringAJobAndUnlockAfter();
@@ -121,6 +125,9 @@ class MainWindowTest : public QObject {
 
 void MainWindowTest::initTestCase() {
     QVERIFY(Dir_.isValid());
+    // Passwords are taken in the code page of the user's language: the
+    // tests' own sums are Western, whatever the locale they are run in.
+    qputenv("LC_ALL", TestsLocale);
 }
 
 void MainWindowTest::init() {
@@ -313,6 +320,63 @@ void MainWindowTest::roundTripThroughTheWindow() {
     WaitForJobEnd();
     QCOMPARE(ReadFile(Path("back.bin")), plain);
     QCOMPARE(Form1->Gauge1->Progress(), 100);
+}
+
+void MainWindowTest::passwordTakesTheCodePageOfTheLanguage_data() {
+    // A password in each language's own letters and the sum of its bytes in
+    // the code page that language had; an unknown letter would count as '?'.
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("sum");
+    QTest::newRow("Central European") << QByteArray("pl_PL.UTF-8") << "has\u0142o" << 606;
+    QTest::newRow("Cyrillic") << QByteArray("ru_RU.UTF-8") << "\u043f\u0430\u0440\u043e\u043b\u044c"
+                              << 1428;
+    QTest::newRow("Western") << QByteArray("de_DE.UTF-8") << "Kennw\u00f6rter" << 1206;
+    QTest::newRow("Greek") << QByteArray("el_GR.UTF-8")
+                           << "\u03ba\u03c9\u03b4\u03b9\u03ba\u03cc\u03c2" << 1672;
+    QTest::newRow("Turkish") << QByteArray("tr_TR.UTF-8") << "\u015fifre" << 676;
+    QTest::newRow("Hebrew") << QByteArray("he_IL.UTF-8") << "\u05e1\u05d9\u05e1\u05de\u05d4"
+                            << 1181;
+    QTest::newRow("Arabic") << QByteArray("ar_EG.UTF-8") << "\u0643\u0644\u0645\u0629" << 876;
+    QTest::newRow("Baltic") << QByteArray("lt_LT.UTF-8") << "slapta\u017eodis" << 1330;
+    QTest::newRow("Vietnamese") << QByteArray("vi_VN.UTF-8") << "\u0111\u01b0a" << 590;
+    QTest::newRow("Thai") << QByteArray("th_TH.UTF-8") << "\u0e23\u0e2b\u0e31\u0e2a" << 809;
+    QTest::newRow("no locale") << QByteArray() << "Kennw\u00f6rter" << 1206;
+}
+
+void MainWindowTest::passwordTakesTheCodePageOfTheLanguage() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, password);
+    QFETCH(int, sum);
+    auto restore = qScopeGuard([] { qputenv("LC_ALL", TestsLocale); });
+    if (locale.isEmpty()) {
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_CTYPE");
+        qunsetenv("LANG");
+    } else {
+        qputenv("LC_ALL", locale);
+    }
+    const QByteArray plain("\x00\x01\x7f\xff", 4);
+    WriteFile(Path("word.bin"), plain);
+    QTest::mouseClick(Form1->SubstitutionCheckBox, Qt::LeftButton);
+    // Typed letter by letter, as a keyboard of that language sends them.
+    for (const QChar letter : password)
+        QTest::sendKeyEvent(QTest::Click, Form1->PasswordEdit, Qt::Key_unknown, QString(letter),
+                            Qt::NoModifier);
+    QCOMPARE(Form1->PasswordEdit->text(), password);
+    {
+        DialogScript script{ChooseFile(Path("word.bin")), ChooseFile(Path("word.enc"))};
+        if (QFileInfo::exists(Path("word.enc")))
+            script.Add(AnswerBox(QMessageBox::Yes));
+        PressKey(Form1->PasswordEdit, Qt::Key_E);
+        QVERIFY(script.Done());
+    }
+    WaitForJobEnd();
+    const QByteArray cipher = ReadFile(Path("word.enc"));
+    QCOMPARE(cipher.size(), plain.size());
+    const int shift = sum % 255;
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        QCOMPARE(quint8(cipher[i]), quint8((quint8(plain[i]) + shift) % 256));
 }
 
 void MainWindowTest::gaugeFollowsTheJob() {

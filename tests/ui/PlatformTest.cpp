@@ -7,7 +7,6 @@
 #include "ui/Look.h"
 
 #include <QAccessible>
-#include <QAccessibleValueInterface>
 #include <QImage>
 #include <QtTest>
 
@@ -109,9 +108,12 @@ void PlatformTest::gaugeTellsScreenReadersItsValue() {
     QCOMPARE(a->role(), QAccessible::ProgressBar);
     QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Progress"));
     QCOMPARE(a->text(QAccessible::Value), QStringLiteral("42%"));
-    QVERIFY(a->valueInterface());
-    QCOMPARE(a->valueInterface()->currentValue().toInt(), 42);
-    QCOMPARE(a->valueInterface()->maximumValue().toInt(), 100);
+    // A read-only gauge offers no actions; the desktop's bridge adds Increase
+    // and Decrease to anything with a value interface.
+    const QStringList actions =
+        a->actionInterface() ? a->actionInterface()->actionNames() : QStringList();
+    QVERIFY2(actions.isEmpty(), qPrintable(actions.join(", ")));
+    QVERIFY(!a->valueInterface());
 }
 
 void PlatformTest::errorReportShowsAnErrorBoxEndingWithAFullStop_data() {
