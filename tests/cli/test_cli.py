@@ -228,29 +228,29 @@ class Passwords(Scratch):
 
     def test_default_code_page_follows_the_language_of_the_locale(self):
         # As the window: LC_ALL, else LC_CTYPE, else LANG; --codepage wins.
-        # 'Ж' is in windows-1251 only, so enciphering under 1252 refuses it.
+        # 'Ж' is in windows-1251 only: another page refuses it, naming itself.
         self.write("pw", "aЖ".encode() + b"\n")
         bare = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE", "LANG")}
         cyrillic = (ord("a") + 0xC6) % 255
         cases = [
-            ({}, [], None),
-            ({"LANG": "C"}, [], None),
+            ({}, [], b"windows-1252"),
+            ({"LANG": "C"}, [], b"windows-1252"),
             ({"LANG": "ru_RU.UTF-8"}, [], cyrillic),
             ({"LANG": "de_DE.UTF-8", "LC_CTYPE": "uk_UA.UTF-8"}, [], cyrillic),
-            ({"LANG": "ru_RU.UTF-8", "LC_ALL": "pl_PL.UTF-8"}, [], None),
-            ({"LANG": "ru_RU.UTF-8"}, ["--codepage", "windows-1252"], None),
+            ({"LANG": "ru_RU.UTF-8", "LC_ALL": "pl_PL.UTF-8"}, [], b"windows-1250"),
+            ({"LANG": "ru_RU.UTF-8"}, ["--codepage", "windows-1252"], b"windows-1252"),
         ]
-        for locale, extra, shift in cases:
+        for locale, extra, expected in cases:
             with self.subTest(locale=locale, extra=extra):
                 env = {**bare, **locale}
-                if shift is not None:
-                    self.expect_shift(["--password-file", self.path("pw"), *extra], shift, env=env)
+                if isinstance(expected, int):
+                    self.expect_shift(["--password-file", self.path("pw"), *extra], expected, env=env)
                 else:
                     r = run(["encrypt", "-2", "--password-file", self.path("pw"), *extra,
                              self.path("plain"), "-"], env=env)
                     self.assertEqual(r.returncode, 1, r.stderr)
                     self.assertEqual(r.stdout, b"")
-                    self.assertIn(b"windows-1252", r.stderr)
+                    self.assertIn(expected, r.stderr)
 
     def terminal_session(self, args, answers, at_prompt=None, environment=None):
         """Runs the command on a new pseudo-terminal, typing the answers at
