@@ -9,13 +9,6 @@
     1253: 'Greek', 1254: 'Turkish', 1255: 'Hebrew', 1256: 'Arabic', 1257: 'Baltic',
     1258: 'Vietnamese',
   };
-  // The code page a desktop with this language used for passwords.
-  const CodePageOfLanguage = {
-    ru: 1251, uk: 1251, be: 1251, bg: 1251, sr: 1251, mk: 1251,
-    pl: 1250, cs: 1250, sk: 1250, hu: 1250, sl: 1250, hr: 1250, ro: 1250, bs: 1250, sq: 1250,
-    el: 1253, tr: 1254, he: 1255, ar: 1256, fa: 1256, ur: 1256,
-    lt: 1257, lv: 1257, et: 1257, vi: 1258, th: 874,
-  };
 
   const $ = (id) => document.getElementById(id);
   const fileInput = $('file');
@@ -211,8 +204,8 @@
     const m = event.data;
     switch (m.type) {
       case 'ready': {
-        const language = (navigator.language || 'en').toLowerCase().split('-')[0];
-        const preferred = CodePageOfLanguage[language] || 1252;
+        // Chosen by the core from the browser's language, as the window by the locale.
+        const preferred = m.preferred;
         for (const page of m.codePages) {
           const option = new Option(`Windows-${page} (${CodePageNames[page] || 'code page'})`,
             String(page), false, page === preferred);

@@ -38,6 +38,25 @@ function shiftOfPassword(codePoints, codePage) {
   return core._varnholt_shift_of_password(p, codePoints.length, codePage);
 }
 
+// The browser's language tag (BCP 47, "sr-Latn-RS") as the locale name the
+// core reads ("sr_RS@latin").
+function localeOf(tag) {
+  const [language, ...rest] = String(tag || '').split('-');
+  const territory = rest.find((part) => /^[A-Za-z]{2}$/.test(part));
+  const script = rest.find((part) => /^[A-Za-z]{4}$/.test(part));
+  const scripts = { latn: 'latin', cyrl: 'cyrillic' };
+  return language + (territory ? `_${territory}` : '') +
+    (script && scripts[script.toLowerCase()] ? `@${scripts[script.toLowerCase()]}` : '');
+}
+
+function preferredCodePage() {
+  const locale = localeOf(self.navigator && navigator.language);
+  const bytes = new TextEncoder().encode(`${locale}\0`);
+  const p = coreBuffer(bytes.length);
+  core.HEAPU8.set(bytes, p);
+  return core._varnholt_code_page_for_locale(p);
+}
+
 function codePages() {
   const pages = [];
   for (let i = 0, page; (page = core._varnholt_code_page(i)) !== 0; ++i) pages.push(page);
@@ -123,7 +142,7 @@ async function recover(file) {
 
 const ready = VarnholtCore({ wasmBinary: base64Bytes(VARNHOLT_WASM) }).then((module) => {
   core = module;
-  postMessage({ type: 'ready', codePages: codePages() });
+  postMessage({ type: 'ready', codePages: codePages(), preferred: preferredCodePage() });
 });
 
 onmessage = async (event) => {

@@ -100,8 +100,10 @@ describe('the page writes the bytes varnholt-cli writes', () => {
   test('a non-ASCII password counts in the chosen code page', async () => {
     const file = writeInput('text.txt', Buffer.from('Dear diary, the key is under the mat.\n'));
     const outputs = [];
+    // Deciphering: there the command line, as the window did, counts a letter
+    // the code page lacks as '?' (enciphering, it refuses one).
     for (const codePage of [1252, 1251]) {
-      const settings = { encrypt: true, level2: true, password: 'Grüße Жук€', codePage };
+      const settings = { encrypt: false, level2: true, password: 'Grüße Жук€', codePage };
       const got = await pageOutput(page, file, settings);
       assert.ok(got.bytes.equals(cliOutput(file, settings)), `code page ${codePage}`);
       outputs.push(got.bytes);
@@ -114,12 +116,15 @@ describe('the page writes the bytes varnholt-cli writes', () => {
     const english = await openPage(context, server.url);
     assert.equal(await english.inputValue('#code-page'), '1252');
     await english.close();
-    const russian = await launch({ locale: 'ru-RU' });
-    try {
-      const p = await openPage(russian, server.url);
-      assert.equal(await p.inputValue('#code-page'), '1251');
-    } finally {
-      await russian.close();
+    // The script subtag counts too: Serbian in Latin letters is Central European.
+    for (const [locale, codePage] of [['ru-RU', '1251'], ['sr-Latn-RS', '1250']]) {
+      const other = await launch({ locale });
+      try {
+        const p = await openPage(other, server.url);
+        assert.equal(await p.inputValue('#code-page'), codePage, locale);
+      } finally {
+        await other.close();
+      }
     }
   });
 
