@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -49,8 +50,17 @@ QByteArray ReadFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Descriptors open on files in the temporary folder, where every test's files
+// lie. Qt's own (the dialogs' watchers, event pipes, a font or icon being
+// read) come and go on other threads and are not the job's.
 int OpenDescriptors() {
-    return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+    const QString temporary = QFileInfo(QDir::tempPath()).canonicalFilePath() + '/';
+    const QDir fds("/proc/self/fd");
+    int count = 0;
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(temporary))
+            ++count;
+    return count;
 }
 
 // Keys go to the active window, as on a desktop: a closed dialog hands the
