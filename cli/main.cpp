@@ -5,7 +5,7 @@
 #include "Interrupt.h"
 #include "Password.h"
 #include "ProcessDefences.h"
-#include "Recover.h"
+#include "RecoverCommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -47,7 +47,10 @@ const char* const Description =
     "  encrypt [levels] [password] SOURCE DEST\n"
     "  encrypt [levels] [password] SOURCE... --output-dir DIR\n"
     "  decrypt (the same forms)\n"
-    "  recover [--json] FILE   guess lost settings from the file's first bytes\n"
+    "  decrypt --auto SOURCE DEST, or SOURCE... --output-dir DIR\n"
+    "                         with the settings recover finds, where it is sure\n"
+    "  recover [--json] [-r] FILE...\n"
+    "                         guess lost settings from each file's first bytes\n"
     "\n"
     "'-' as SOURCE or DEST is standard input or output. Level 2 takes its\n"
     "password from --password-file, --password-stdin, or the terminal, or its\n"
@@ -71,7 +74,9 @@ struct Parsed {
                                  "DIR"};
     QCommandLineOption Force{{"f", "force"}, "Replace an existing destination."};
     QCommandLineOption Quiet{{"q", "quiet"}, "Show no progress."};
-    QCommandLineOption Json{"json", "recover: print the candidates as JSON."};
+    QCommandLineOption Json{"json", "recover: one JSON object per file and line."};
+    QCommandLineOption Recursive{{"r", "recursive"}, "recover: every file under each FOLDER."};
+    QCommandLineOption Auto{"auto", "decrypt: with the settings recover finds, where it is sure."};
     QCommandLineOption Help{{"h", "help"}, "Show this help."};
     QCommandLineOption Version{{"V", "version"}, "Show the version."};
 
@@ -79,7 +84,7 @@ struct Parsed {
         Parser.setApplicationDescription(Description);
         Parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
         Parser.addOptions({Level1, Level2, PasswordFile, PasswordStdin, Shift, CodePage, OutputDir,
-                           Force, Quiet, Json, Help, Version});
+                           Force, Quiet, Json, Recursive, Auto, Help, Version});
         Parser.addPositionalArgument("command", "encrypt, decrypt or recover.");
         Parser.addPositionalArgument("files", "SOURCE DEST, SOURCE... with --output-dir, or FILE.",
                                      "FILE...");
@@ -118,66 +123,26 @@ std::string BaseName(const std::string& path) {
 }
 
 int Recover(Parsed& p, const QStringList& files) {
-    if (files.size() != 1)
-        return Usage("recover takes one FILE");
+    if (files.isEmpty())
+        return Usage("recover takes at least one FILE");
     for (const QCommandLineOption* o : {&p.Level1, &p.Level2, &p.PasswordFile, &p.PasswordStdin,
-                                        &p.Shift, &p.CodePage, &p.OutputDir, &p.Force}) {
+                                        &p.Shift, &p.CodePage, &p.OutputDir, &p.Force, &p.Auto}) {
         if (p.Parser.isSet(*o))
             return Usage("--" + Utf8(o->names().last()) + " does not apply to recover");
     }
-    const std::string path = Local(files[0]);
-    const std::string name = DisplayName(path, false);
-    int fd = STDIN_FILENO;
-    if (path != "-") {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            PrintError(name + ": " + varnholt::IoErrorText(errno));
-            return ExitFailed;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            PrintError(name + ": " + varnholt::IoErrorText(EACCES));
-            return ExitFailed;
-        }
-    }
-    std::vector<std::uint8_t> sample(RecoverSampleSize);
-    std::size_t have = 0;
-    while (have < sample.size()) {
-        const ssize_t n = ::read(fd, sample.data() + have, sample.size() - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            PrintError(name + ": " + varnholt::IoErrorText(errno));
-            return ExitFailed;
-        }
-        if (n == 0)
-            break;
-        have += static_cast<std::size_t>(n);
-    }
-    if (fd != STDIN_FILENO)
-        ::close(fd);
-    sample.resize(have);
-
-    const std::vector<Candidate> candidates = RankSettings(sample, 5);
-    const std::string out =
-        p.Parser.isSet(p.Json) ? CandidatesJson(candidates) : CandidatesText(candidates, path);
-    std::fputs(out.c_str(), stdout);
-    if (std::fflush(stdout) != 0) {
-        PrintError("standard output: " + varnholt::IoErrorText(errno));
-        return ExitFailed;
-    }
-    if (candidates.empty()) {
-        PrintError(name + ": no setting gives plausible data (random or not enciphered "
-                          "by this format?)");
-        return ExitFailed;
-    }
-    return ExitOk;
+    std::vector<std::string> paths;
+    for (const QString& f : files)
+        paths.push_back(Local(f));
+    return RunRecover(paths, {p.Parser.isSet(p.Json), p.Parser.isSet(p.Recursive)});
 }
 
 int Cipher(Parsed& p, bool encrypt, const QStringList& files) {
-    if (p.Parser.isSet(p.Json))
-        return Usage("--json applies to recover only");
+    if (p.Parser.isSet(p.Json) || p.Parser.isSet(p.Recursive))
+        return Usage("--" + Utf8((p.Parser.isSet(p.Json) ? p.Json : p.Recursive).names().last()) +
+                     " applies to recover only");
+    const bool autoSettings = p.Parser.isSet(p.Auto);
+    if (autoSettings && encrypt)
+        return Usage("--auto applies to decrypt only");
     const bool batch = p.Parser.isSet(p.OutputDir);
     if (batch ? files.isEmpty() : files.size() != 2)
         return Usage(batch ? "give at least one SOURCE with --output-dir"
@@ -215,6 +180,9 @@ int Cipher(Parsed& p, bool encrypt, const QStringList& files) {
     }
     if (sources > 1)
         return Usage("give only one of --password-file, --password-stdin and --shift");
+    if (autoSettings &&
+        (sources > 0 || settings.Level1 || settings.Level2 || p.Parser.isSet(p.CodePage)))
+        return Usage("--auto finds the levels and the shift itself; give no levels or password");
     if (!settings.Level2 && (sources > 0 || p.Parser.isSet(p.CodePage)))
         return Usage("a password, shift or code page needs Level 2 (-2)");
 
@@ -241,6 +209,13 @@ int Cipher(Parsed& p, bool encrypt, const QStringList& files) {
     OutputOptions options;
     options.Force = p.Parser.isSet(p.Force);
     options.Progress = !p.Parser.isSet(p.Quiet) && ::isatty(STDERR_FILENO);
+    if (autoSettings) {
+        if (stdinData)
+            return Usage("--auto reads a file twice; give a file, not '-'");
+        return RunAutoDecrypt(batch ? paths : std::vector<std::string>{paths[0]},
+                              batch ? Local(p.Parser.value(p.OutputDir)) : paths[1], batch,
+                              options);
+    }
 
     if (!batch) {
         try {
