@@ -227,6 +227,9 @@ ByteModel::ByteModel(std::span<const std::uint8_t> enciphered) {
             ++block.Counts[i & 3][enciphered[i]];
             ++block.Counts[4][enciphered[i]];
         }
+        for (std::size_t k = 0; k < 5; ++k)
+            for (std::size_t v = 0; v < 256; ++v)
+                Whole_.Counts[k][v] += block.Counts[k][v];
     }
     // A difference of collision counts beyond chance (about three standard
     // deviations) counts as evidence, as a chi-square's log-likelihood ratio.
@@ -236,29 +239,36 @@ ByteModel::ByteModel(std::span<const std::uint8_t> enciphered) {
         PairOrderBits_ = std::copysign((z * z - 9) / (2 * std::log(2.0)), z);
 }
 
-ByteModel::Score ByteModel::Evaluate(bool level1, std::uint8_t shift) const {
+double ByteModel::BlockBits(const Block& block, bool level1, std::uint8_t shift,
+                            std::size_t& bestClass) const {
     const ClassTable& gains = Gains();
+    // gain[256 - shift + v] is the gain of plain value v - shift.
+    const std::size_t from = 256 - std::size_t{shift};
+    double best = 0;
+    bestClass = ClassCount;
+    for (std::size_t c = 0; c < ClassCount; ++c) {
+        std::int64_t sum = 0;
+        if (Uniform(c)) {
+            sum = Dot(block.Counts[4], gains[c][0].data() + from);
+        } else {
+            for (std::size_t pos = 0; pos < 4; ++pos)
+                sum += Dot(block.Counts[pos], gains[c][level1 ? pos ^ 1 : pos].data() + from);
+        }
+        const double bits = static_cast<double>(sum) / Scale - ClassCost(c);
+        if (bits > best) {
+            best = bits;
+            bestClass = c;
+        }
+    }
+    return best;
+}
+
+ByteModel::Score ByteModel::Evaluate(bool level1, std::uint8_t shift) const {
     std::array<double, ClassCount> byClass{};
     Score score;
     for (const Block& block : Blocks_) {
-        double best = 0;
         std::size_t bestClass = ClassCount;
-        for (std::size_t c = 0; c < ClassCount; ++c) {
-            // gain[256 - shift + v] is the gain of plain value v - shift.
-            const std::size_t from = 256 - std::size_t{shift};
-            std::int64_t sum = 0;
-            if (Uniform(c)) {
-                sum = Dot(block.Counts[4], gains[c][0].data() + from);
-            } else {
-                for (std::size_t pos = 0; pos < 4; ++pos)
-                    sum += Dot(block.Counts[pos], gains[c][level1 ? pos ^ 1 : pos].data() + from);
-            }
-            const double bits = static_cast<double>(sum) / Scale - ClassCost(c);
-            if (bits > best) {
-                best = bits;
-                bestClass = c;
-            }
-        }
+        const double best = BlockBits(block, level1, shift, bestClass);
         score.Bits += best;
         if (bestClass < ClassCount)
             byClass[bestClass] += best;
@@ -267,6 +277,11 @@ ByteModel::Score ByteModel::Evaluate(bool level1, std::uint8_t shift) const {
     if (*top > 0)
         score.Dominant = static_cast<ByteClass>(top - byClass.begin());
     return score;
+}
+
+double ByteModel::Coarse(bool level1, std::uint8_t shift) const {
+    std::size_t bestClass = ClassCount;
+    return BlockBits(Whole_, level1, shift, bestClass);
 }
 
 Utf8Evidence CheckUtf8(std::span<const std::uint8_t> d) {

@@ -43,6 +43,10 @@ class ByteModel {
     // scored by its best class (or as random, 0 bits), summed.
     Score Evaluate(bool level1, std::uint8_t shift) const;
 
+    // The same with the whole sample as one block: a few times cheaper, and
+    // close enough to choose the settings worth Evaluate.
+    double Coarse(bool level1, std::uint8_t shift) const;
+
     // Evidence that Level 1 is on (positive) or off (negative), in bits, from
     // the pairs of adjacent bytes that straddle two Level 1 pairs: read in the
     // right order they are neighbours of the plain file and repeat far more
@@ -56,7 +60,11 @@ class ByteModel {
         // enciphered value occurs. Dense, so a score is a run of dot products.
         std::array<std::array<std::int32_t, 256>, 5> Counts{};
     };
+    double BlockBits(const Block& block, bool level1, std::uint8_t shift,
+                     std::size_t& bestClass) const;
+
     std::vector<Block> Blocks_;
+    Block Whole_;
     double PairOrderBits_ = 0;
 };
 
