@@ -193,7 +193,40 @@ double Collisions(std::span<const std::uint8_t> d, bool flipped) {
     return collisions;
 }
 
+bool CommonPair(int a, int b) {
+    static const char* const Pairs[] = {
+        "th", "he", "in", "er", "an", "re", "on", "at", "en", "nd", "ti", "es", "or", "te",
+        "of", "ed", "is", "it", "al", "ar", "st", "to", "nt", "ng", "se", "ha", "as", "ou",
+        "io", "le", "ve", "co", "me", "de", "hi", "ri", "ro", "ic", "ne", "ea", "ra", "ce",
+        "li", "ch", "ll", "be", "ma", "si", "om", "ur", "ei", "ie", "un", "ge", "la", "el"};
+    static const std::array<bool, 26 * 26> table = [] {
+        std::array<bool, 26 * 26> t{};
+        for (const char* p : Pairs)
+            t[static_cast<std::size_t>((p[0] - 'a') * 26 + (p[1] - 'a'))] = true;
+        return t;
+    }();
+    return table[static_cast<std::size_t>((a - 'a') * 26 + (b - 'a'))];
+}
+
+int LowerLetter(int b) {
+    if (b >= 'A' && b <= 'Z')
+        return b + 32;
+    return (b >= 'a' && b <= 'z') ? b : -1;
+}
+
 } // namespace
+
+double LetterPairBits(std::span<const std::uint8_t> plain) {
+    // log2(0.40 / 0.15) for a common pair, log2(0.60 / 0.85) for another.
+    const double common = std::log2(0.40 / 0.15), other = std::log2(0.60 / 0.85);
+    double bits = 0;
+    for (std::size_t i = 0; i + 1 < plain.size(); ++i) {
+        const int a = LowerLetter(plain[i]), b = LowerLetter(plain[i + 1]);
+        if (a >= 0 && b >= 0)
+            bits += CommonPair(a, b) ? common : other;
+    }
+    return bits;
+}
 
 const char* ClassName(ByteClass c) {
     switch (c) {

@@ -77,4 +77,10 @@ struct Utf8Evidence {
 };
 Utf8Evidence CheckUtf8(std::span<const std::uint8_t> plain);
 
+// Evidence that deciphered text is in its right byte order, from its letter
+// pairs: the common pairs of English and its neighbours make about 40% of a
+// text's adjacent letter pairs, and some 15% when Level 1 is read wrongly.
+// Decides Level 1 for text too short for the pair order of ByteModel.
+double LetterPairBits(std::span<const std::uint8_t> plain);
+
 } // namespace varnholt::cli
