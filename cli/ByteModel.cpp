@@ -273,11 +273,11 @@ ByteModel::ByteModel(std::span<const std::uint8_t> enciphered) {
 }
 
 double ByteModel::BlockBits(const Block& block, bool level1, std::uint8_t shift,
-                            std::size_t& bestClass) const {
+                            std::size_t& bestClass, double floor) const {
     const ClassTable& gains = Gains();
     // gain[256 - shift + v] is the gain of plain value v - shift.
     const std::size_t from = 256 - std::size_t{shift};
-    double best = 0;
+    double best = floor;
     bestClass = ClassCount;
     for (std::size_t c = 0; c < ClassCount; ++c) {
         std::int64_t sum = 0;
@@ -301,7 +301,7 @@ ByteModel::Score ByteModel::Evaluate(bool level1, std::uint8_t shift) const {
     Score score;
     for (const Block& block : Blocks_) {
         std::size_t bestClass = ClassCount;
-        const double best = BlockBits(block, level1, shift, bestClass);
+        const double best = BlockBits(block, level1, shift, bestClass, 0);
         score.Bits += best;
         if (bestClass < ClassCount)
             byClass[bestClass] += best;
@@ -313,8 +313,10 @@ ByteModel::Score ByteModel::Evaluate(bool level1, std::uint8_t shift) const {
 }
 
 double ByteModel::Coarse(bool level1, std::uint8_t shift) const {
+    // Not floored at random bytes: a sample mostly of compressed data still
+    // ranks the shifts by the blocks that are not.
     std::size_t bestClass = ClassCount;
-    return BlockBits(Whole_, level1, shift, bestClass);
+    return BlockBits(Whole_, level1, shift, bestClass, -1e300);
 }
 
 Utf8Evidence CheckUtf8(std::span<const std::uint8_t> d) {

@@ -60,8 +60,9 @@ class ByteModel {
         // enciphered value occurs. Dense, so a score is a run of dot products.
         std::array<std::array<std::int32_t, 256>, 5> Counts{};
     };
-    double BlockBits(const Block& block, bool level1, std::uint8_t shift,
-                     std::size_t& bestClass) const;
+    // The best class's bits, or floor when no class reaches it.
+    double BlockBits(const Block& block, bool level1, std::uint8_t shift, std::size_t& bestClass,
+                     double floor) const;
 
     std::vector<Block> Blocks_;
     Block Whole_;
