@@ -27,10 +27,16 @@ std::string Describe(magic_t magic, std::span<const std::uint8_t> bytes) {
     return description;
 }
 
-// The kind without its details: up to the first comma, at most two words
-// (the details that follow change with every field a magic prints).
+// The kind as a person reads it: the description up to its first comma
+// ("PNG image data, 16 x 16, ..." names the kind first, the details after).
 std::string Kind(const std::string& description) {
-    std::string kind = description.substr(0, description.find(','));
+    return description.substr(0, description.find(','));
+}
+
+// The kind for comparing two descriptions: its first two words, since the
+// words after them often print fields of the bytes.
+std::string KindKey(const std::string& description) {
+    std::string kind = Kind(description);
     const auto first = kind.find(' ');
     if (first != std::string::npos)
         kind = kind.substr(0, kind.find(' ', first + 1));
@@ -72,12 +78,12 @@ std::optional<Recognition> MagicRecognizer::Recognize(std::span<const std::uint8
     // A magic of two fixed bytes (or of a few ranges) matches one in a few
     // hundred tries of random bytes, and recover makes 510 tries; a magic at
     // a larger offset counts for nothing here (the own signatures know tar).
-    const std::string kind = Kind(description);
+    const std::string key = KindKey(description);
     std::vector<std::uint8_t> probe(plain.begin(), plain.end());
     int fixed = 0;
     for (std::size_t i = 0; i < std::min<std::size_t>(probe.size(), 16) && fixed < 8; ++i) {
         probe[i] ^= 1;
-        if (Kind(Describe(Cookie_->Magic, probe)) != kind)
+        if (KindKey(Describe(Cookie_->Magic, probe)) != key)
             ++fixed;
         probe[i] ^= 1;
     }
@@ -86,7 +92,7 @@ std::optional<Recognition> MagicRecognizer::Recognize(std::span<const std::uint8
     r.Bits = 8 * bytes - 16;
     if (r.Bits <= 0)
         return std::nullopt;
-    r.Kind = kind;
+    r.Kind = Kind(description);
     r.Why = "libmagic: " + description;
     return r;
 }
