@@ -1,10 +1,10 @@
 // Program entry: the application, its help file, the main window, the About
 // box (hidden), and the message loop until the main window closes.
-#include "Application.h"
-#include "Main.h"
-#include "NoSettings.h"
-#include "ProcessDefences.h"
-#include "Unit2.h"
+#include "system/ProcessDefences.h"
+#include "ui/Application.h"
+#include "ui/Main.h"
+#include "ui/NoSettings.h"
+#include "ui/Unit2.h"
 
 #include <QApplication>
 #include <QIcon>

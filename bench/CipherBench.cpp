@@ -1,8 +1,8 @@
 // Cipher core benchmarks, each beside the floor it is measured against:
 // the transforms against memcpy of one block (the memory limit), one job tick
 // against a bare 1 KiB read + write pair (the system-call floor).
-#include "CipherJob.h"
-#include "Transforms.h"
+#include "format/Transforms.h"
+#include "job/CipherJob.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,11 +6,11 @@
 // job.
 //
 //   build/bench/window_bench [MiB]      (default 4; offscreen unless a display is set)
-#include "CipherJob.h"
-#include "Gauge.h"
-#include "Main.h"
-#include "TickTimer.h"
-#include "Transforms.h"
+#include "format/Transforms.h"
+#include "job/CipherJob.h"
+#include "ui/Gauge.h"
+#include "ui/Main.h"
+#include "ui/TickTimer.h"
 
 #include <QApplication>
 #include <QCheckBox>

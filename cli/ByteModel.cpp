@@ -1,4 +1,4 @@
-#include "ByteModel.h"
+#include "cli/ByteModel.h"
 
 #include <algorithm>
 #include <cmath>

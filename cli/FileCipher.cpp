@@ -1,10 +1,11 @@
-#include "FileCipher.h"
+#include "cli/FileCipher.h"
 
-#include "BinaryFile.h"
-#include "Errors.h"
-#include "Interrupt.h"
-#include "Progress.h"
-#include "Transforms.h"
+#include "cli/Errors.h"
+#include "cli/Interrupt.h"
+#include "cli/Progress.h"
+#include "system/BinaryFile.h"
+#include "system/Descriptor.h"
+#include "system/Io.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,57 +25,33 @@ constexpr std::size_t ChunkSize = 256 * 1024;
 
 mode_t Umask = 022;
 
-const std::string SameFileText = "Source and destination file must be different";
-
 [[noreturn]] void Fail(const std::string& name, int error) {
     throw FileError(name, IoErrorText(error));
 }
 
-class Descriptor {
-  public:
-    Descriptor() = default;
-    explicit Descriptor(int fd, bool owned = true) : Fd_(fd), Owned_(owned) {}
-    ~Descriptor() {
-        if (Owned_ && Fd_ >= 0)
-            ::close(Fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return Fd_; }
-    void Reset(int fd, bool owned) {
-        Fd_ = fd;
-        Owned_ = owned;
-    }
-    // Closes with a check: a failing close can mean lost data.
-    void Close(const std::string& name) {
-        const int fd = Fd_;
-        Fd_ = -1;
-        if (Owned_ && ::close(fd) < 0 && errno != EINTR)
-            Fail(name, errno);
-    }
-
-  private:
-    int Fd_ = -1;
-    bool Owned_ = false;
-};
+// Closes a descriptor the copy wrote to, with a check: a failing close can
+// mean lost data.
+void CloseChecked(Descriptor& file, const std::string& name) {
+    if (const int error = file.Close(); error != 0)
+        Fail(name, error);
+}
 
 struct Source {
-    Descriptor File;
+    Descriptor Owned; // empty for standard input, which stays open
+    int Fd = STDIN_FILENO;
     struct stat Info {};
     std::string Name;
 };
 
 void OpenSource(const std::string& path, Source& source) {
     source.Name = DisplayName(path, false);
-    int fd = STDIN_FILENO;
     if (path != "-") {
-        do {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0)
+        source.Owned = io::Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (!source.Owned.IsOpen())
             Fail(source.Name, errno);
+        source.Fd = source.Owned.Get();
     }
-    source.File.Reset(fd, path != "-");
+    const int fd = source.Fd;
     if (::fstat(fd, &source.Info) < 0)
         Fail(source.Name, errno);
     // As in the window: a folder is not a file to read.
@@ -89,18 +66,18 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 void WriteAll(int fd, const std::string& name, const std::uint8_t* p, std::size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::write(fd, p, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(name, errno);
-        }
-        if (n == 0)
-            Fail(name, ENOSPC);
-        p += n;
-        count -= static_cast<std::size_t>(n);
-    }
+    int error = 0;
+    const std::size_t written = io::WriteFull(fd, p, count, error);
+    if (error != 0)
+        Fail(name, error);
+    if (written < count)
+        Fail(name, ENOSPC);
+}
+
+// Transforms a run of bytes that starts at an even offset of the file.
+void Transform(const CipherSettings& settings, std::uint8_t* bytes, std::size_t count) {
+    TransformBlock(settings.Mode, settings.Active, settings.Shift,
+                   std::span<std::uint8_t>(bytes, count));
 }
 
 // Reads, transforms and writes until the source ends. A read may return any
@@ -112,21 +89,18 @@ void Stream(const CipherSettings& settings, Source& source, int out, const std::
     std::size_t carried = 0;
     std::int64_t done = 0;
     for (;;) {
-        const ssize_t n = ::read(source.File.Get(), buffer.get() + carried, ChunkSize - carried);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = io::ReadSome(source.Fd, buffer.get() + carried, ChunkSize - carried);
+        if (n < 0)
             Fail(source.Name, errno);
-        }
         if (n == 0) {
             // The file's odd last byte: no partner, but Level 2 still shifts it.
-            TransformBytes(settings, buffer.get(), carried);
+            Transform(settings, buffer.get(), carried);
             WriteAll(out, outName, buffer.get(), carried);
             return;
         }
         const std::size_t have = carried + static_cast<std::size_t>(n);
         const std::size_t even = have & ~std::size_t{1};
-        TransformBytes(settings, buffer.get(), even);
+        Transform(settings, buffer.get(), even);
         WriteAll(out, outName, buffer.get(), even);
         carried = have - even;
         if (carried != 0)
@@ -154,20 +128,19 @@ std::string Base(const std::string& path) {
 void WriteReplacing(const CipherSettings& settings, Source& source, const std::string& dest,
                     const struct stat* existing, Progress& progress) {
     std::string temp = Parent(dest) + "/." + Base(dest) + ".varnholt-XXXXXX";
-    int fd;
+    Descriptor out;
     {
         // Created and registered as one step, so a signal never leaves it behind.
         SignalsHeld held;
-        fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0)
+        out = Descriptor(::mkostemp(temp.data(), O_CLOEXEC));
+        if (!out.IsOpen())
             Fail(dest, errno);
         if (!RegisterTemporary(temp)) {
             ::unlink(temp.c_str());
-            ::close(fd);
             Fail(dest, ENAMETOOLONG);
         }
     }
-    Descriptor out(fd);
+    const int fd = out.Get();
     try {
         // mkstemp makes it private; give it the mode the destination would get.
         const mode_t mode = existing ? (existing->st_mode & 07777) : (0666 & ~Umask);
@@ -179,7 +152,7 @@ void WriteReplacing(const CipherSettings& settings, Source& source, const std::s
         // keeps the copy at the page cache's speed.
         if (existing != nullptr && ::fdatasync(fd) < 0)
             Fail(dest, errno);
-        out.Close(dest);
+        CloseChecked(out, dest);
         SignalsHeld held;
         if (::rename(temp.c_str(), dest.c_str()) < 0)
             Fail(dest, errno);
@@ -198,22 +171,6 @@ void RememberUmask() {
     ::umask(Umask);
 }
 
-void TransformBytes(const CipherSettings& settings, std::uint8_t* bytes, std::size_t count) {
-    const std::span<std::uint8_t> span(bytes, count);
-    // The order of the levels per direction, as in the window's job.
-    if (settings.Encrypt) {
-        if (settings.Level1)
-            FlipPairs(span);
-        if (settings.Level2)
-            AddShift(span, settings.Shift);
-    } else {
-        if (settings.Level2)
-            SubtractShift(span, settings.Shift);
-        if (settings.Level1)
-            FlipPairs(span);
-    }
-}
-
 void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
                 const std::string& dest, const OutputOptions& options) {
     Source source;
@@ -224,7 +181,7 @@ void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
     if (dest == "-") {
         struct stat out {};
         if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) && SameFile(out, source.Info))
-            throw FileError(DisplayName(dest, true), SameFileText);
+            throw FileError(DisplayName(dest, true), ESameFile::Text);
         Stream(settings, source, STDOUT_FILENO, DisplayName(dest, true), progress);
         return;
     }
@@ -234,20 +191,16 @@ void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
     if (!exists && errno != ENOENT)
         Fail(dest, errno);
     if (exists && SameFile(existing, source.Info))
-        throw FileError(dest, SameFileText);
+        throw FileError(dest, ESameFile::Text);
     if (exists && S_ISDIR(existing.st_mode))
         throw FileError(dest, "Destination is a folder (use --output-dir DIR for many files)");
     if (exists && !S_ISREG(existing.st_mode)) {
         // A device or FIFO: written in place; there is nothing to replace.
-        int fd;
-        do {
-            fd = ::open(dest.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0)
+        Descriptor out = io::Open(dest, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (!out.IsOpen())
             Fail(dest, errno);
-        Descriptor out(fd);
-        Stream(settings, source, fd, dest, progress);
-        out.Close(dest);
+        Stream(settings, source, out.Get(), dest, progress);
+        CloseChecked(out, dest);
         return;
     }
     if (exists && !options.Force)

@@ -2,16 +2,17 @@
 // or standard output, in large blocks.
 #pragma once
 
+#include "format/Transforms.h"
+
 #include <cstdint>
 #include <string>
 
 namespace varnholt::cli {
 
 struct CipherSettings {
-    bool Encrypt = true;
-    bool Level1 = false;
-    bool Level2 = false;
-    std::uint8_t Shift = 0; // used when Level2 is on
+    Direction Mode = Direction::Encrypt;
+    Levels Active;
+    std::uint8_t Shift = 0; // used when Level 2 is on
 };
 
 struct OutputOptions {
@@ -26,9 +27,6 @@ struct OutputOptions {
 // stays as it was. Throws FileError.
 void CipherFile(const CipherSettings& settings, const std::string& source, const std::string& dest,
                 const OutputOptions& options);
-
-// Transforms a run of bytes that starts at an even offset of the file.
-void TransformBytes(const CipherSettings& settings, std::uint8_t* bytes, std::size_t count);
 
 // The process's umask, read once at start-up (reading it means setting it).
 void RememberUmask();

@@ -1,4 +1,4 @@
-#include "Magic.h"
+#include "cli/Magic.h"
 
 #include <magic.h>
 

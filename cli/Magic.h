@@ -2,7 +2,7 @@
 // recover. Its database is loaded once and asked about many candidates.
 #pragma once
 
-#include "Recover.h"
+#include "cli/Recover.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "Password.h"
+#include "cli/Password.h"
 
-#include "BinaryFile.h"
-#include "CodePage.h"
-#include "Errors.h"
-#include "Interrupt.h"
-#include "Transforms.h"
+#include "cli/Errors.h"
+#include "cli/Interrupt.h"
+#include "system/BinaryFile.h"
+#include "system/Descriptor.h"
+#include "system/Io.h"
 
 #include <QString>
 
@@ -27,12 +27,9 @@ std::string ReadLine(int fd, const std::string& name) {
     std::string line;
     char c;
     for (;;) {
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = io::ReadSome(fd, &c, 1);
+        if (n < 0)
             throw FileError(name, IoErrorText(errno));
-        }
         if (n == 0 || c == '\n')
             break;
         if (line.size() >= MaxLine)
@@ -45,25 +42,13 @@ std::string ReadLine(int fd, const std::string& name) {
 }
 
 std::string ReadPasswordFile(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    const Descriptor file = io::Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (!file.IsOpen())
         throw FileError(path, IoErrorText(errno));
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(file.Get(), &st) == 0 && S_ISDIR(st.st_mode))
         throw FileError(path, IoErrorText(EACCES));
-    }
-    try {
-        std::string line = ReadLine(fd, path);
-        ::close(fd);
-        return line;
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    return ReadLine(file.Get(), path);
 }
 
 // Asks on the controlling terminal with echo off.
@@ -75,7 +60,7 @@ std::string Ask(int tty, const char* prompt) {
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     RegisterTerminal(tty, saved);
     ::tcsetattr(tty, TCSAFLUSH, &quiet);
-    [[maybe_unused]] ssize_t n = ::write(tty, prompt, std::char_traits<char>::length(prompt));
+    [[maybe_unused]] ssize_t n = io::WriteSome(tty, prompt, std::char_traits<char>::length(prompt));
     std::string line;
     try {
         line = ReadLine(tty, "/dev/tty");
@@ -86,26 +71,20 @@ std::string Ask(int tty, const char* prompt) {
     }
     ::tcsetattr(tty, TCSAFLUSH, &saved);
     ForgetTerminal();
-    n = ::write(tty, "\n", 1);
+    n = io::WriteSome(tty, "\n", 1);
     return line;
 }
 
-std::string AskOnTerminal(bool encrypting) {
-    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty < 0)
+std::string AskOnTerminal(Direction direction) {
+    const Descriptor tty = io::Open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (!tty.IsOpen())
         throw UsageError("Level 2 needs a password: give --password-file FILE, "
                          "--password-stdin or --shift N, or run it on a terminal");
-    try {
-        std::string password = Ask(tty, "Password: ");
-        // A typo while enciphering would lock the file under an unknown shift.
-        if (encrypting && Ask(tty, "Repeat password: ") != password)
-            throw UsageError("The passwords do not match");
-        ::close(tty);
-        return password;
-    } catch (...) {
-        ::close(tty);
-        throw;
-    }
+    std::string password = Ask(tty.Get(), "Password: ");
+    // A typo while enciphering would lock the file under an unknown shift.
+    if (direction == Direction::Encrypt && Ask(tty.Get(), "Repeat password: ") != password)
+        throw UsageError("The passwords do not match");
+    return password;
 }
 
 } // namespace
@@ -139,16 +118,7 @@ std::string CodePageNames() {
     return names;
 }
 
-std::uint8_t ShiftOfPassword(const std::string& utf8, int codePage) {
-    const std::u32string text =
-        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU32String();
-    // 1252 through the window's own conversion, so both agree by construction.
-    const std::vector<std::uint8_t> bytes =
-        codePage == 1252 ? ToWindows1252(text) : ToCodePage(text, codePage);
-    return ShiftOf(ComputePasswordSum(bytes));
-}
-
-std::uint8_t ObtainShift(const PasswordChoice& choice, bool encrypting) {
+std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction) {
     if (choice.Shift)
         return static_cast<std::uint8_t>(*choice.Shift);
     std::string password;
@@ -157,8 +127,12 @@ std::uint8_t ObtainShift(const PasswordChoice& choice, bool encrypting) {
     else if (choice.Stdin)
         password = ReadLine(STDIN_FILENO, "standard input");
     else
-        password = AskOnTerminal(encrypting);
-    return ShiftOfPassword(password, choice.CodePage);
+        password = AskOnTerminal(direction);
+    // The password is UTF-8 text; its characters count in the code page.
+    const std::u32string text =
+        QString::fromUtf8(password.data(), static_cast<qsizetype>(password.size()))
+            .toStdU32String();
+    return ShiftOfPassword(text, choice.CodePage);
 }
 
 } // namespace varnholt::cli

@@ -2,6 +2,9 @@
 // the terminal) in an 8-bit code page, or the shift itself.
 #pragma once
 
+#include "format/CodePage.h"
+#include "format/Transforms.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,10 +13,10 @@
 namespace varnholt::cli {
 
 struct PasswordChoice {
-    std::optional<std::string> File; // --password-file
-    bool Stdin = false;              // --password-stdin
-    std::optional<int> Shift;        // --shift
-    int CodePage = 1252;             // --codepage
+    std::optional<std::string> File;       // --password-file
+    bool Stdin = false;                    // --password-stdin
+    std::optional<int> Shift;              // --shift
+    int CodePage = WindowsWesternCodePage; // --codepage
 };
 
 // The code page for a name such as "windows-1251", "cp1251" or "1251";
@@ -22,12 +25,8 @@ std::optional<int> ParseCodePage(std::string_view name);
 // "windows-874, windows-1250, ..." for messages and help.
 std::string CodePageNames();
 
-// The shift of a password given as UTF-8 text, taken over its bytes in the
-// code page, as the window takes it.
-std::uint8_t ShiftOfPassword(const std::string& utf8, int codePage);
-
 // The shift for Level 2. Asks on the terminal (twice when enciphering) when
 // no other source is given. Throws UsageError or FileError.
-std::uint8_t ObtainShift(const PasswordChoice& choice, bool encrypting);
+std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction);
 
 } // namespace varnholt::cli

@@ -1,8 +1,9 @@
-#include "Progress.h"
+#include "cli/Progress.h"
 
-#include "Interrupt.h"
+#include "cli/Interrupt.h"
+#include "format/Progress.h"
+#include "system/Io.h"
 
-#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -27,15 +28,9 @@ std::string Size(double bytes) {
 }
 
 void WriteAll(const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, p, left);
-        if (n <= 0)
-            return; // a broken terminal must not stop the copy
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    // A broken terminal must not stop the copy: its failure is ignored.
+    int error = 0;
+    io::WriteFull(STDERR_FILENO, text.data(), text.size(), error);
 }
 
 } // namespace
@@ -46,18 +41,14 @@ std::string ProgressLine(const std::string& name, std::int64_t done, std::int64_
     std::string line = name + ": ";
     if (total > 0) {
         char percent[8];
-        std::snprintf(
-            percent, sizeof percent, "%3d%%",
-            static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
+        std::snprintf(percent, sizeof percent, "%3d%%", PercentDone(done, total));
         line += percent;
         line += "  " + Size(static_cast<double>(done)) + " of " + Size(static_cast<double>(total));
     } else {
         line += Size(static_cast<double>(done));
     }
     line += "  " + Size(rate) + "/s";
-    if (total > 0 && rate > 0) {
-        const auto left =
-            static_cast<long long>(std::ceil(static_cast<double>(total - done) / rate));
+    if (const auto left = static_cast<long long>(SecondsLeft(done, total, seconds)); left >= 0) {
         char eta[32];
         std::snprintf(eta, sizeof eta, "  %lld:%02lld left", left / 60, left % 60);
         line += eta;

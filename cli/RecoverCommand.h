@@ -2,7 +2,7 @@
 // front ends of the ranking in Recover.h.
 #pragma once
 
-#include "FileCipher.h"
+#include "cli/FileCipher.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 // varnholt-cli: the window's cipher for scripts, batches and servers, and the
 // recovery of lost settings.
-#include "Errors.h"
-#include "FileCipher.h"
-#include "Interrupt.h"
-#include "Password.h"
-#include "ProcessDefences.h"
-#include "RecoverCommand.h"
+#include "cli/Errors.h"
+#include "cli/FileCipher.h"
+#include "cli/Interrupt.h"
+#include "cli/Password.h"
+#include "cli/RecoverCommand.h"
+#include "system/ProcessDefences.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,7 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "BinaryFile.h"
+#include "system/BinaryFile.h"
 
 using namespace varnholt::cli;
 
@@ -136,12 +136,12 @@ int Recover(Parsed& p, const QStringList& files) {
     return RunRecover(paths, {p.Parser.isSet(p.Json), p.Parser.isSet(p.Recursive)});
 }
 
-int Cipher(Parsed& p, bool encrypt, const QStringList& files) {
+int Cipher(Parsed& p, varnholt::Direction direction, const QStringList& files) {
     if (p.Parser.isSet(p.Json) || p.Parser.isSet(p.Recursive))
         return Usage("--" + Utf8((p.Parser.isSet(p.Json) ? p.Json : p.Recursive).names().last()) +
                      " applies to recover only");
     const bool autoSettings = p.Parser.isSet(p.Auto);
-    if (autoSettings && encrypt)
+    if (autoSettings && direction == varnholt::Direction::Encrypt)
         return Usage("--auto applies to decrypt only");
     const bool batch = p.Parser.isSet(p.OutputDir);
     if (batch ? files.isEmpty() : files.size() != 2)
@@ -149,9 +149,9 @@ int Cipher(Parsed& p, bool encrypt, const QStringList& files) {
                            : "give SOURCE and DEST, or SOURCE... --output-dir DIR");
 
     CipherSettings settings;
-    settings.Encrypt = encrypt;
-    settings.Level1 = p.Parser.isSet(p.Level1);
-    settings.Level2 = p.Parser.isSet(p.Level2);
+    settings.Mode = direction;
+    settings.Active.Level1 = p.Parser.isSet(p.Level1);
+    settings.Active.Level2 = p.Parser.isSet(p.Level2);
 
     PasswordChoice password;
     int sources = 0;
@@ -180,10 +180,10 @@ int Cipher(Parsed& p, bool encrypt, const QStringList& files) {
     }
     if (sources > 1)
         return Usage("give only one of --password-file, --password-stdin and --shift");
-    if (autoSettings &&
-        (sources > 0 || settings.Level1 || settings.Level2 || p.Parser.isSet(p.CodePage)))
+    if (autoSettings && (sources > 0 || settings.Active.Level1 || settings.Active.Level2 ||
+                         p.Parser.isSet(p.CodePage)))
         return Usage("--auto finds the levels and the shift itself; give no levels or password");
-    if (!settings.Level2 && (sources > 0 || p.Parser.isSet(p.CodePage)))
+    if (!settings.Active.Level2 && (sources > 0 || p.Parser.isSet(p.CodePage)))
         return Usage("a password, shift or code page needs Level 2 (-2)");
 
     std::vector<std::string> paths;
@@ -197,8 +197,8 @@ int Cipher(Parsed& p, bool encrypt, const QStringList& files) {
         return Usage("--password-stdin and '-' as SOURCE both need standard input");
 
     try {
-        if (settings.Level2)
-            settings.Shift = ObtainShift(password, encrypt);
+        if (settings.Active.Level2)
+            settings.Shift = ObtainShift(password, direction);
     } catch (const UsageError& e) {
         return Usage(e.what());
     } catch (const FileError& e) {
@@ -287,7 +287,9 @@ int main(int argc, char* argv[]) {
         return Usage("give a command: encrypt, decrypt or recover");
     const QString command = positional.takeFirst();
     if (command == "encrypt" || command == "decrypt")
-        return Cipher(p, command == "encrypt", positional);
+        return Cipher(
+            p, command == "encrypt" ? varnholt::Direction::Encrypt : varnholt::Direction::Decrypt,
+            positional);
     if (command == "recover")
         return Recover(p, positional);
     return Usage("unknown command '" + Utf8(command) + "'");

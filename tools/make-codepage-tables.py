@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes cipher/CodePageTables.inc: the upper halves (bytes 0x80..0xFF) of the
+"""Writes format/CodePageTables.inc: the upper halves (bytes 0x80..0xFF) of the
 Windows 8-bit code pages, taken from Python's codecs. Run again only to add a
 code page; a changed entry would change the shift of existing files."""
 import pathlib
@@ -19,5 +19,5 @@ for page in PAGES:
     for row in range(0, 128, 8):
         out.append("    " + ", ".join(f"0x{p:04X}" for p in points[row:row + 8]) + ",")
     out.append("}},")
-path = pathlib.Path(__file__).resolve().parent.parent / "cipher" / "CodePageTables.inc"
+path = pathlib.Path(__file__).resolve().parent.parent / "format" / "CodePageTables.inc"
 path.write_text("\n".join(out) + "\n")

@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "ui/Application.h"
 
-#include "Config.h"
+#include "ui/Config.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "ErrorReport.h"
+#include "ui/ErrorReport.h"
 
-#include "Application.h"
+#include "ui/Application.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "FileDialogs.h"
+#include "ui/FileDialogs.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -138,8 +138,7 @@ QList<QUrl> SidebarFolders() {
     return urls;
 }
 
-} // namespace
-
+// The filters of both dialogs; the first is selected whenever one opens.
 const QStringList& DialogFilters() {
     static const QStringList filters = {
         QStringLiteral("Text Files (*.txt)"),
@@ -149,6 +148,8 @@ const QStringList& DialogFilters() {
     };
     return filters;
 }
+
+} // namespace
 
 QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
     auto* dialog = new TFileDialog(parent);

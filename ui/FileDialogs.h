@@ -9,9 +9,6 @@
 
 class QWidget;
 
-// The filters of both dialogs; the first is selected whenever one opens.
-const QStringList& DialogFilters();
-
 // Makes a named open or save dialog, owned by parent.
 QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode);
 

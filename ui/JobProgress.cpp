@@ -1,11 +1,13 @@
-#include "JobProgress.h"
+#include "ui/JobProgress.h"
 
-#include "LauncherEntry.h"
+#include "ui/LauncherEntry.h"
 
 #include <QApplication>
 #include <QLocale>
 
-#include <cmath>
+#include "format/Progress.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -80,12 +82,10 @@ void TJobProgress::Finished() {
 void TJobProgress::ShowDetail(bool running) {
     if (!Gauge_)
         return;
-    qint64 secondsLeft = -1;
     // The rate so far, once there is one, says how long the rest will take.
-    if (running && Done_ > 0) {
-        const double rate = double(Done_) / std::max<qint64>(1, Clock_.elapsed());
-        secondsLeft = static_cast<qint64>(std::ceil(double(Total_ - Done_) / rate / 1000.0));
-    }
+    const double elapsedSeconds =
+        static_cast<double>(std::max<qint64>(1, Clock_.elapsed())) / 1000.0;
+    const qint64 secondsLeft = running ? varnholt::SecondsLeft(Done_, Total_, elapsedSeconds) : -1;
     const QString text = Describe(Done_, Total_, running ? secondsLeft : -1);
     Gauge_->setToolTip(text);
     Gauge_->setAccessibleDescription(text);

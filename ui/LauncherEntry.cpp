@@ -1,4 +1,4 @@
-#include "LauncherEntry.h"
+#include "ui/LauncherEntry.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,18 +1,18 @@
-#include "Main.h"
+#include "ui/Main.h"
 
-#include "Application.h"
-#include "CodePage.h"
-#include "Config.h"
-#include "Controls.h"
-#include "ErrorReport.h"
-#include "FileDialogs.h"
-#include "Gauge.h"
-#include "JobProgress.h"
-#include "Look.h"
-#include "TickTimer.h"
-#include "Transforms.h"
-#include "Unit2.h"
-#include "WindowFrame.h"
+#include "format/CodePage.h"
+#include "format/Transforms.h"
+#include "ui/Application.h"
+#include "ui/Config.h"
+#include "ui/Controls.h"
+#include "ui/ErrorReport.h"
+#include "ui/FileDialogs.h"
+#include "ui/Gauge.h"
+#include "ui/JobProgress.h"
+#include "ui/Look.h"
+#include "ui/TickTimer.h"
+#include "ui/Unit2.h"
+#include "ui/WindowFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -161,9 +161,10 @@ void TForm1::StartCommand(Direction direction) {
     if (EncryptTimer->isActive() || DecryptTimer->isActive())
         return;
 
-    const std::vector<std::uint8_t> password =
-        varnholt::ToWindows1252(PasswordEdit->text().toStdU32String());
-    varnholt::PasswordSum = varnholt::ComputePasswordSum(password);
+    // The sum as Level 2 takes it: already reduced to the shift, which the
+    // job's reduction keeps as it is.
+    varnholt::PasswordSum = varnholt::ShiftOfPassword(PasswordEdit->text().toStdU32String(),
+                                                      varnholt::WindowsWesternCodePage);
     Gauge1->SetProgress(0);
 
     const QString source = RunFileDialog(OpenDialog1, OpenInitialDir_, OpenFileName_);
@@ -193,7 +194,7 @@ void TForm1::StartCommand(Direction direction) {
         }
         if (same) {
             varnholt::AbandonJob();
-            ShowMessage(QStringLiteral("Source and destination file must be different"));
+            ShowMessage(QString::fromUtf8(varnholt::ESameFile::Text));
             return;
         }
     } catch (...) {

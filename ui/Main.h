@@ -3,7 +3,7 @@
 // come from Main.ui; this class adds what a form cannot hold and the handlers.
 #pragma once
 
-#include "CipherJob.h"
+#include "job/CipherJob.h"
 #include "ui_Main.h"
 
 #include <QMainWindow>

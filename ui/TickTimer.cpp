@@ -1,4 +1,4 @@
-#include "TickTimer.h"
+#include "ui/TickTimer.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 TTickTimer::TTickTimer(QObject* parent) : QObject(parent) {
-    Fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (Fd_ >= 0) {
-        Notifier_ = new QSocketNotifier(Fd_, QSocketNotifier::Read, this);
+    Fd_ = varnholt::Descriptor(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (Fd_.IsOpen()) {
+        Notifier_ = new QSocketNotifier(Fd_.Get(), QSocketNotifier::Read, this);
         Notifier_->setEnabled(false);
         connect(Notifier_, &QSocketNotifier::activated, this, &TTickTimer::Expired);
     } else {
@@ -24,8 +24,6 @@ TTickTimer::TTickTimer(QObject* parent) : QObject(parent) {
 
 TTickTimer::~TTickTimer() {
     delete Notifier_; // before its descriptor goes
-    if (Fd_ >= 0)
-        ::close(Fd_);
 }
 
 void TTickTimer::setInterval(int msec) {
@@ -40,7 +38,7 @@ void TTickTimer::Arm(int msec) {
         period.it_interval.tv_nsec = static_cast<long>(msec % 1000) * 1000000L;
         period.it_value = period.it_interval;
     }
-    (void)::timerfd_settime(Fd_, 0, &period, nullptr);
+    (void)::timerfd_settime(Fd_.Get(), 0, &period, nullptr);
 }
 
 void TTickTimer::start() {
@@ -63,13 +61,13 @@ void TTickTimer::stop() {
     Notifier_->setEnabled(false);
     // A pending expiration must not wake a later start() early.
     std::uint64_t expirations = 0;
-    (void)!::read(Fd_, &expirations, sizeof expirations);
+    (void)!::read(Fd_.Get(), &expirations, sizeof expirations);
 }
 
 void TTickTimer::Expired() {
     // Reading clears the count: however many periods passed, one tick.
     std::uint64_t expirations = 0;
-    const ssize_t n = ::read(Fd_, &expirations, sizeof expirations);
+    const ssize_t n = ::read(Fd_.Get(), &expirations, sizeof expirations);
     if (n != static_cast<ssize_t>(sizeof expirations) || expirations == 0 || !Active_)
         return;
     emit timeout();

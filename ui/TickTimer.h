@@ -7,6 +7,8 @@
 // dropped, not made up, so a late tick never turns into a burst.
 #pragma once
 
+#include "system/Descriptor.h"
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -37,7 +39,7 @@ class TTickTimer : public QObject {
 
     int Interval_ = 1;
     bool Active_ = false;
-    int Fd_ = -1;
+    varnholt::Descriptor Fd_; // the timerfd; closed after the notifier goes
     QSocketNotifier* Notifier_ = nullptr;
     // Only where the kernel timer could not be created (descriptors exhausted).
     QTimer* Fallback_ = nullptr;

@@ -1,9 +1,9 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
-#include "Config.h"
-#include "Controls.h"
-#include "Look.h"
-#include "WindowFrame.h"
+#include "ui/Config.h"
+#include "ui/Controls.h"
+#include "ui/Look.h"
+#include "ui/WindowFrame.h"
 
 #include <QApplication>
 #include <QLabel>

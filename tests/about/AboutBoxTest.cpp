@@ -1,7 +1,7 @@
 // The About box driven on its own, as the program creates it: hidden, with its
 // fade timer running.
-#include "Controls.h"
-#include "Unit2.h"
+#include "ui/Controls.h"
+#include "ui/Unit2.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The About box beside the main window, both created as the program entry
 // creates them: the main window first, then the box, hidden.
-#include "Controls.h"
-#include "Main.h"
-#include "Unit2.h"
+#include "ui/Controls.h"
+#include "ui/Main.h"
+#include "ui/Unit2.h"
 
 #include <QAction>
 #include <QCheckBox>

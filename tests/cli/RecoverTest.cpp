@@ -1,6 +1,6 @@
 // recover's ranking without libmagic, as the browser page builds it: its own
 // signatures and the byte model must name the settings alone.
-#include "Recover.h"
+#include "cli/Recover.h"
 
 #include <gtest/gtest.h>
 

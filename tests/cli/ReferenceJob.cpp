@@ -1,8 +1,8 @@
 // The window's cipher job, driven tick by tick without a window: the reference
 // whose bytes the command line must reproduce.
 // Usage: cli_reference_job encrypt|decrypt LEVEL1(0|1) LEVEL2(0|1) PASSWORD_SUM SOURCE DEST
-#include "CipherJob.h"
-#include "Transforms.h"
+#include "format/Transforms.h"
+#include "job/CipherJob.h"
 
 #include <cstdio>
 #include <string>

@@ -1,13 +1,13 @@
 // What the desktop sees of a running job: the launcher-entry signal on a
 // private session bus (the test runs under dbus-run-session), and the gauge's
 // tooltip and accessible description.
-#include "CipherJob.h"
-#include "DialogScript.h"
-#include "Gauge.h"
-#include "JobProgress.h"
-#include "Main.h"
-#include "ProgramWindows.h"
-#include "TickTimer.h"
+#include "job/CipherJob.h"
+#include "tests/ui/DialogScript.h"
+#include "tests/ui/ProgramWindows.h"
+#include "ui/Gauge.h"
+#include "ui/JobProgress.h"
+#include "ui/Main.h"
+#include "ui/TickTimer.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -5,7 +5,7 @@
 // returns and the test reports at once instead of hanging.
 #pragma once
 
-#include "Application.h"
+#include "ui/Application.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The two file dialogs, driven as a user drives them: they list folders
 // without reading the files in them, and offer no way to delete or rename.
-#include "CipherJob.h"
-#include "DialogScript.h"
-#include "Main.h"
-#include "ProgramWindows.h"
-#include "Unit2.h"
+#include "job/CipherJob.h"
+#include "tests/ui/DialogScript.h"
+#include "tests/ui/ProgramWindows.h"
+#include "ui/Main.h"
+#include "ui/Unit2.h"
 
 #include <QAbstractItemView>
 #include <QAction>

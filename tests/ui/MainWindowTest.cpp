@@ -1,15 +1,15 @@
 // The main window driven as a user drives it: clicks, keys and the real modal
 // dialogs, on the offscreen platform.
-#include "Application.h"
-#include "CipherJob.h"
-#include "Config.h"
-#include "Controls.h"
-#include "DialogScript.h"
-#include "Gauge.h"
-#include "Main.h"
-#include "ProgramWindows.h"
-#include "TickTimer.h"
-#include "Unit2.h"
+#include "job/CipherJob.h"
+#include "tests/ui/DialogScript.h"
+#include "tests/ui/ProgramWindows.h"
+#include "ui/Application.h"
+#include "ui/Config.h"
+#include "ui/Controls.h"
+#include "ui/Gauge.h"
+#include "ui/Main.h"
+#include "ui/TickTimer.h"
+#include "ui/Unit2.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,8 +1,8 @@
 // The program writes no settings: Qt's file dialogs would leave
 // ~/.config/QtProject.conf behind at every run; the start-up code stops it.
-#include "NoSettings.h"
-#include "DialogScript.h"
-#include "Main.h"
+#include "ui/NoSettings.h"
+#include "tests/ui/DialogScript.h"
+#include "ui/Main.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -1,10 +1,10 @@
 // What the windows stand on: the title, the gauge, the error report.
-#include "Application.h"
-#include "DialogScript.h"
-#include "ErrorReport.h"
-#include "Gauge.h"
-#include "Look.h"
-#include "Transforms.h"
+#include "format/Transforms.h"
+#include "tests/ui/DialogScript.h"
+#include "ui/Application.h"
+#include "ui/ErrorReport.h"
+#include "ui/Gauge.h"
+#include "ui/Look.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

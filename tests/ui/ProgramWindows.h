@@ -1,9 +1,9 @@
 // The program's two windows as start-up makes them, for the window tests.
 #pragma once
 
-#include "CipherJob.h"
-#include "Main.h"
-#include "Unit2.h"
+#include "job/CipherJob.h"
+#include "ui/Main.h"
+#include "ui/Unit2.h"
 
 #include <QApplication>
 #include <QtTest>

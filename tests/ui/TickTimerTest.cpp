@@ -1,6 +1,6 @@
 // The job's tick source: it ticks until stopped, never in bursts, and a
 // stopped timer stays silent even when an expiration was already pending.
-#include "TickTimer.h"
+#include "ui/TickTimer.h"
 
 #include <QtTest>
 

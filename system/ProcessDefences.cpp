@@ -1,4 +1,4 @@
-#include "ProcessDefences.h"
+#include "system/ProcessDefences.h"
 
 #include <csignal>
 #include <initializer_list>

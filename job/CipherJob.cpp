@@ -1,9 +1,6 @@
-#include "CipherJob.h"
-
-#include "Transforms.h"
+#include "job/CipherJob.h"
 
 #include <cerrno>
-#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -88,31 +85,15 @@ bool JobFilesOpen() {
     return SourceFile.IsOpen() || DestFile.IsOpen();
 }
 
-int ProgressPercent(std::int64_t written, std::int64_t total) {
-    if (total <= 0)
-        return 100;
-    // std::nearbyint rounds in the default mode: to nearest, halves to even.
-    const double percent =
-        std::nearbyint(static_cast<double>(written) * 100.0 / static_cast<double>(total));
-    return static_cast<int>(percent);
-}
-
 namespace {
 
 void Transform(Direction direction, std::size_t n) {
-    const bool level1 = Surroundings.Level1 && Surroundings.Level1();
-    const bool level2 = Surroundings.Level2 && Surroundings.Level2();
-    if (direction == Direction::Encrypt) {
-        if (level1)
-            FlipBlock(n);
-        if (level2)
-            SubstituteBlock();
-    } else {
-        if (level2)
-            UnsubstituteBlock();
-        if (level1)
-            FlipBlock(n);
-    }
+    Levels levels;
+    levels.Level1 = Surroundings.Level1 && Surroundings.Level1();
+    levels.Level2 = Surroundings.Level2 && Surroundings.Level2();
+    // The shift is taken (and PasswordSum reduced) only when Level 2 is on.
+    const std::uint8_t shift = levels.Level2 ? ReducedShift() : 0;
+    TransformBlock(direction, levels, shift, std::span(BlockBuffer).first(n));
 }
 
 // What a job that ended may still have lost without any call failing.

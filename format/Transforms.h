@@ -14,6 +14,14 @@ namespace varnholt {
 
 inline constexpr std::size_t BlockSize = 1024;
 
+enum class Direction { Encrypt, Decrypt };
+
+// The levels switched on for a copy.
+struct Levels {
+    bool Level1 = false;
+    bool Level2 = false;
+};
+
 // The one block buffer of the program, shared with the cipher job.
 extern std::array<std::uint8_t, BlockSize> BlockBuffer;
 
@@ -28,7 +36,19 @@ std::int32_t ComputePasswordSum(std::span<const std::uint8_t> password);
 // The shift Level 2 applies for a password sum: the sum modulo 255, 0..254.
 std::uint8_t ShiftOf(std::int32_t passwordSum);
 
-// The same transforms on any run of bytes, for callers with their own (larger)
+// The order of the levels per direction, the one rule every front end
+// follows: enciphering flips the pairs and then shifts; deciphering undoes the
+// shift and then flips. `shift` counts only with Level 2 on.
+// Pairs are counted from the span's start, so a span must start at an even
+// offset of the file for the pairs to line up with the block job's.
+void TransformBlock(Direction direction, Levels levels, std::uint8_t shift,
+                    std::span<std::uint8_t> bytes);
+
+// Reduces PasswordSum modulo 255 in place, as Level 2 does on first use, and
+// gives the shift it stands for.
+std::uint8_t ReducedShift();
+
+// The single transforms on any run of bytes, for callers with their own (larger)
 // buffers. Pairs are counted from the span's start, so a span must start at an
 // even offset of the file for the pairs to line up with the block job's.
 void FlipPairs(std::span<std::uint8_t> bytes);

@@ -1,9 +1,12 @@
-#include "BinaryFile.h"
+#include "system/BinaryFile.h"
+
+#include "system/Io.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace varnholt {
 
@@ -38,22 +41,12 @@ EInOutError::EInOutError(int errorCode)
 EInOutError::EInOutError(int errorCode, const std::string& message)
     : std::runtime_error(message), ErrorCode_(errorCode) {}
 
-ESameFile::ESameFile() : EInOutError(EINVAL, "Source and destination file must be different") {}
-
-BinaryFile::~BinaryFile() {
-    if (Fd >= 0)
-        ::close(Fd);
-}
+ESameFile::ESameFile() : EInOutError(EINVAL, Text) {}
 
 namespace {
 
 [[noreturn]] void RaiseLastError() {
     throw EInOutError(errno);
-}
-
-[[noreturn]] void CloseAndRaise(int fd, int error) {
-    ::close(fd);
-    throw EInOutError(error);
 }
 
 // A pipe or socket is no file to copy from or into: it can block the one
@@ -62,14 +55,11 @@ bool IsPipeOrSocket(mode_t mode) {
     return S_ISFIFO(mode) || S_ISSOCK(mode);
 }
 
-int OpenNonBlocking(const std::string& path, int flags) {
+Descriptor OpenNonBlocking(const std::string& path, int flags) {
     // O_NONBLOCK so that a FIFO or device can never hang the program in open;
     // it is cleared again once the file is known to be usable.
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    Descriptor fd = io::Open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (!fd.IsOpen()) {
         const int error = errno;
         // open gives ENXIO ("no such device") for a socket, and for a FIFO
         // without a reader; either is refused like every other non-file.
@@ -84,7 +74,7 @@ int OpenNonBlocking(const std::string& path, int flags) {
 void ClearNonBlocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
-        CloseAndRaise(fd, errno);
+        RaiseLastError();
 }
 
 void RequireClosed(BinaryFile& file) {
@@ -97,14 +87,14 @@ void RequireClosed(BinaryFile& file) {
 
 void OpenForReading(BinaryFile& file, const std::string& path) {
     RequireClosed(file);
-    const int fd = OpenNonBlocking(path, O_RDONLY);
+    Descriptor fd = OpenNonBlocking(path, O_RDONLY);
     struct stat st {};
-    if (::fstat(fd, &st) < 0)
-        CloseAndRaise(fd, errno);
+    if (::fstat(fd.Get(), &st) < 0)
+        RaiseLastError();
     if (!S_ISREG(st.st_mode))
-        CloseAndRaise(fd, EACCES);
-    ClearNonBlocking(fd);
-    file.Fd = fd;
+        throw EInOutError(EACCES);
+    ClearNonBlocking(fd.Get());
+    file.Handle = std::move(fd);
 }
 
 void CreateForWriting(BinaryFile& file, const std::string& path, const BinaryFile* keep) {
@@ -116,71 +106,43 @@ void CreateForWriting(BinaryFile& file, const std::string& path, const BinaryFil
         throw EInOutError(EACCES);
     // No O_TRUNC: nothing is cut before the opened file is known not to be
     // the one to keep, whatever happened to the name meanwhile.
-    const int fd = OpenNonBlocking(path, O_WRONLY | O_CREAT);
-    if (::fstat(fd, &st) < 0)
-        CloseAndRaise(fd, errno);
+    Descriptor fd = OpenNonBlocking(path, O_WRONLY | O_CREAT);
+    if (::fstat(fd.Get(), &st) < 0)
+        RaiseLastError();
     if (IsPipeOrSocket(st.st_mode))
-        CloseAndRaise(fd, EACCES);
+        throw EInOutError(EACCES);
     if (keep && keep->IsOpen()) {
         struct stat kept {};
-        if (::fstat(keep->Fd, &kept) < 0)
-            CloseAndRaise(fd, errno);
-        if (kept.st_dev == st.st_dev && kept.st_ino == st.st_ino) {
-            ::close(fd);
+        if (::fstat(keep->Fd(), &kept) < 0)
+            RaiseLastError();
+        if (kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
             throw ESameFile();
-        }
     }
     // Only a regular file has a length to cut; a device takes none.
-    if (S_ISREG(st.st_mode)) {
-        int result;
-        do {
-            result = ::ftruncate(fd, 0);
-        } while (result < 0 && errno == EINTR);
-        if (result < 0)
-            CloseAndRaise(fd, errno);
-    }
-    ClearNonBlocking(fd);
-    file.Fd = fd;
+    if (S_ISREG(st.st_mode) && io::Ftruncate(fd.Get(), 0) < 0)
+        RaiseLastError();
+    ClearNonBlocking(fd.Get());
+    file.Handle = std::move(fd);
 }
 
 std::int64_t BlockRead(BinaryFile& file, void* buffer, std::size_t count) {
     if (!file.IsOpen())
         throw EInOutError(EBADF);
-    auto* p = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(file.Fd, p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            RaiseLastError();
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
+    const ssize_t done = io::ReadFull(file.Fd(), buffer, count);
+    if (done < 0)
+        RaiseLastError();
     return static_cast<std::int64_t>(done);
 }
 
 void BlockWrite(BinaryFile& file, const void* buffer, std::size_t count, std::int64_t& written) {
     if (!file.IsOpen())
         throw EInOutError(EBADF);
-    const auto* p = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(file.Fd, p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            // Raised even after a partial write: the system's own error
-            // (EIO, EPIPE, ENOSPC, EFBIG) is the one to report.
-            RaiseLastError();
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-        written += n;
-    }
+    int error = 0;
+    written += static_cast<std::int64_t>(io::WriteFull(file.Fd(), buffer, count, error));
+    // Raised even after a partial write: the system's own error (EIO, EPIPE,
+    // ENOSPC, EFBIG) is the one to report.
+    if (error != 0)
+        throw EInOutError(error);
 }
 
 namespace {
@@ -190,7 +152,7 @@ struct stat StatusOf(BinaryFile& file) {
     struct stat st {};
     if (!file.IsOpen())
         throw EInOutError(EBADF);
-    if (::fstat(file.Fd, &st) < 0)
+    if (::fstat(file.Fd(), &st) < 0)
         RaiseLastError();
     return st;
 }
@@ -208,17 +170,14 @@ std::int64_t LinkCount(BinaryFile& file) {
 void CloseFile(BinaryFile& file) {
     if (!file.IsOpen())
         throw EInOutError(EBADF);
-    const int fd = file.Fd;
-    file.Fd = -1;
-    // On Linux the descriptor is gone even when close fails, so never retry.
-    if (::close(fd) < 0 && errno != EINTR)
-        RaiseLastError();
+    if (const int error = file.Handle.Close(); error != 0)
+        throw EInOutError(error);
 }
 
 bool IsSameFile(const BinaryFile& file, const std::string& path) {
     struct stat open {};
     struct stat named {};
-    if (!file.IsOpen() || ::fstat(file.Fd, &open) < 0)
+    if (!file.IsOpen() || ::fstat(file.Fd(), &open) < 0)
         return false;
     if (::stat(path.c_str(), &named) < 0)
         return false;

@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "format/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using varnholt::ToWindows1252;
+using varnholt::ToCodePage;
 using Bytes = std::vector<std::uint8_t>;
 
 struct CodePageCase {
@@ -27,16 +27,29 @@ TEST(Windows1252, ConvertsEachCharacterToOneByte) {
         {"c1 control", U"\u0081", {'?'}},
     };
     for (const CodePageCase& c : cases)
-        EXPECT_EQ(ToWindows1252(c.text), c.bytes) << c.name;
+        EXPECT_EQ(ToCodePage(c.text, 1252), c.bytes) << c.name;
 }
 
-TEST(CodePages, Windows1252TableAgreesWithTheWindowsConversion) {
-    // Every code point, so the table form can never give the window's
-    // passwords another shift.
-    std::u32string all;
-    for (char32_t c = 0; c < 0x110000; ++c)
-        all.push_back(c);
-    EXPECT_EQ(varnholt::ToCodePage(all, 1252), ToWindows1252(all));
+// Password to shift: the code points in the page, summed, modulo 255.
+TEST(PasswordShift, SumsThePasswordInItsCodePage) {
+    struct Case {
+        std::u32string password;
+        int page;
+        int shift;
+    } cases[] = {
+        {U"", 1252, 0},
+        {U"Varnholt", 1252, 846 % 255},
+        // The same letter counts as another byte in another page, and a
+        // character the page lacks as '?'.
+        {U"a\u0416", 1251, (97 + 0xC6) % 255},
+        {U"a\u0416", 1252, (97 + '?') % 255},
+        {U"\u20AC\u00FF", 1252, (0x80 + 0xFF) % 255},
+        // A sum of exactly 255 wraps to no shift at all.
+        {U"\u00FF", 1252, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(varnholt::ShiftOfPassword(c.password, c.page), c.shift)
+            << "page " << c.page << ", " << c.password.size() << " characters";
 }
 
 TEST(CodePages, ConvertCharactersThatDifferBetweenPages) {

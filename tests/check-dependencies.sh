@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The cipher core may use the standard library and the OS only. Every symbol
-# the library leaves undefined must come from the C++ runtime or the C
-# library (or the start files and, in a sanitizer build, the sanitizers).
-# Usage: check-dependencies.sh LIBRARY.a CXX_COMPILER
+# A layer below the windows may use the standard library and the OS only.
+# Every symbol the libraries leave undefined among themselves must come from
+# the C++ runtime or the C library (or the start files and, in a sanitizer
+# build, the sanitizers).
+# Usage: check-dependencies.sh CXX_COMPILER LIBRARY.a...
 set -euo pipefail
-lib=$1 cxx=$2
+cxx=$1
+shift
+libs=("$@")
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -17,15 +20,15 @@ for so in libstdc++.so.6 libm.so.6 libc.so.6 libgcc_s.so.1; do
 done | sort -u >"$tmp/runtime"
 
 # Undefined in some object of the library and defined in none of them.
-nm --defined-only "$lib" 2>/dev/null | awk 'NF == 3 {print $3}' | sort -u >"$tmp/defined"
-nm --undefined-only "$lib" 2>/dev/null | awk '$1 == "U" {print $2}' | sort -u >"$tmp/undefined"
+nm --defined-only "${libs[@]}" 2>/dev/null | awk 'NF == 3 {print $3}' | sort -u >"$tmp/defined"
+nm --undefined-only "${libs[@]}" 2>/dev/null | awk '$1 == "U" {print $2}' | sort -u >"$tmp/undefined"
 comm -23 "$tmp/undefined" "$tmp/defined" >"$tmp/external"
 
 comm -23 "$tmp/external" "$tmp/runtime" |
     grep -v -E '^(__asan_|__ubsan_|__sanitizer_|__lsan_|__dso_handle$|_GLOBAL_OFFSET_TABLE_$)' >"$tmp/foreign" || true
 
 if [[ -s $tmp/foreign ]]; then
-    echo "$lib uses symbols from outside the standard library and the OS:"
+    echo "${libs[*]} use symbols from outside the standard library and the OS:"
     c++filt <"$tmp/foreign" | sed 's/^/  /'
     exit 1
 fi

@@ -2,6 +2,8 @@
 // and raises EInOutError, carrying the OS error code and its text, on failure.
 #pragma once
 
+#include "system/Descriptor.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -25,22 +27,21 @@ class EInOutError : public std::runtime_error {
 };
 
 // A file handle, read or written in whole bytes. Closed explicitly with
-// CloseFile; the destructor only releases a handle still open (no check).
+// CloseFile; the descriptor's owner only releases a handle still open (no
+// check).
 struct BinaryFile {
-    int Fd = -1;
+    Descriptor Handle;
 
-    BinaryFile() = default;
-    BinaryFile(const BinaryFile&) = delete;
-    BinaryFile& operator=(const BinaryFile&) = delete;
-    ~BinaryFile();
-
-    bool IsOpen() const noexcept { return Fd >= 0; }
+    bool IsOpen() const noexcept { return Handle.IsOpen(); }
+    int Fd() const noexcept { return Handle.Get(); }
 };
 
-// The destination named the very file that must be kept (the source).
+// The destination named the very file that must be kept (the source). Its
+// text is the one every front end shows.
 class ESameFile : public EInOutError {
   public:
     ESameFile();
+    static constexpr const char* Text = "Source and destination file must be different";
 };
 
 // Opens a regular file for reading. A directory, FIFO, socket or device is

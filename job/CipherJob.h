@@ -6,15 +6,15 @@
 // job can equally be driven by a test that feeds ticks itself.
 #pragma once
 
-#include "BinaryFile.h"
+#include "format/Progress.h"
+#include "format/Transforms.h"
+#include "system/BinaryFile.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace varnholt {
-
-enum class Direction { Encrypt, Decrypt };
 
 struct JobSurroundings {
     // Switches the direction's periodic tick on or off.
@@ -61,7 +61,8 @@ void StartJob(Direction direction);
 // the job starts. Never raises.
 void AbandonJob();
 
-// True while a job's files are open (between step 1 and the job's end).
+// True while a job's files are open (between step 1 and the job's end): what
+// the tests ask after every way a command can end, so none leaks a descriptor.
 bool JobFilesOpen();
 
 // Bytes the current (or last) job has written so far: its progress in bytes.
@@ -73,9 +74,5 @@ std::int64_t JobBytesWritten();
 // A job that ends with its destination deleted, or with fewer bytes than the
 // source's size taken at the start, is reported as a failure too.
 void JobTick(Direction direction);
-
-// The percentage for written bytes of total: rounded to nearest, halves to
-// even; 100 for an empty source, whose copy is complete at once.
-int ProgressPercent(std::int64_t written, std::int64_t total);
 
 } // namespace varnholt

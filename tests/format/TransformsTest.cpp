@@ -1,17 +1,25 @@
-#include "Transforms.h"
-
-#include "TestFiles.h"
+#include "format/Transforms.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 
 using namespace varnholt;
-using testfiles::Bytes;
+using Bytes = std::vector<std::uint8_t>;
 
 namespace {
+
+Bytes RandomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> dist(0, 255);
+    Bytes out(n);
+    for (auto& b : out)
+        b = static_cast<std::uint8_t>(dist(gen));
+    return out;
+}
 
 std::int32_t SumOf(std::string_view text) {
     return ComputePasswordSum({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
@@ -99,7 +107,7 @@ TEST(Level1, SwapsWholePairsAndLeavesAnOddLastByte) {
 }
 
 TEST(Levels, BothLevelsRoundTripEveryBlockLength) {
-    const Bytes data = testfiles::RandomBytes(BlockSize, 7);
+    const Bytes data = RandomBytes(BlockSize, 7);
     const std::int32_t sum = SumOf("correct horse");
     for (std::size_t n = 0; n <= BlockSize; ++n) {
         const Bytes plain(data.begin(), data.begin() + n);
@@ -120,29 +128,32 @@ TEST(Levels, BothLevelsRoundTripEveryBlockLength) {
     }
 }
 
-// The span forms serve large buffers; over any buffer cut into 1024-byte
-// blocks they must give exactly the bytes of the block forms.
-TEST(SpanForms, MatchTheBlockFormsOverManyBlocks) {
-    const Bytes data = testfiles::RandomBytes(3 * BlockSize + 5, 11);
+// The order of the levels serves large buffers; over any buffer cut into
+// 1024-byte blocks it must give exactly the bytes of the block forms, in
+// the block job's order, and undo them when deciphering.
+TEST(OrderOfLevels, MatchesTheBlockFormsOverManyBlocks) {
+    const Bytes data = RandomBytes(3 * BlockSize + 5, 11);
     const std::int32_t sums[] = {0, 846, 254, 255 * 7 + 3, -1000};
     for (const std::int32_t sum : sums) {
-        Bytes viaBlocks;
-        for (std::size_t at = 0; at < data.size(); at += BlockSize) {
-            const std::size_t n = std::min(BlockSize, data.size() - at);
-            Load(Bytes(data.begin() + at, data.begin() + at + n));
-            PasswordSum = sum;
-            FlipBlock(n);
-            SubstituteBlock();
-            const Bytes block = Block(n);
-            viaBlocks.insert(viaBlocks.end(), block.begin(), block.end());
-        }
-        Bytes viaSpan = data;
-        FlipPairs(viaSpan);
-        AddShift(viaSpan, ShiftOf(sum));
-        EXPECT_EQ(viaSpan, viaBlocks) << "sum " << sum;
+        for (const Levels levels : {Levels{true, false}, Levels{false, true}, Levels{true, true}}) {
+            Bytes viaBlocks;
+            for (std::size_t at = 0; at < data.size(); at += BlockSize) {
+                const std::size_t n = std::min(BlockSize, data.size() - at);
+                Load(Bytes(data.begin() + at, data.begin() + at + n));
+                PasswordSum = sum;
+                if (levels.Level1)
+                    FlipBlock(n);
+                if (levels.Level2)
+                    SubstituteBlock();
+                const Bytes block = Block(n);
+                viaBlocks.insert(viaBlocks.end(), block.begin(), block.end());
+            }
+            Bytes viaSpan = data;
+            TransformBlock(Direction::Encrypt, levels, ShiftOf(sum), viaSpan);
+            EXPECT_EQ(viaSpan, viaBlocks) << "sum " << sum << " level 1 " << levels.Level1;
 
-        SubtractShift(viaSpan, ShiftOf(sum));
-        FlipPairs(viaSpan);
-        EXPECT_EQ(viaSpan, data) << "sum " << sum;
+            TransformBlock(Direction::Decrypt, levels, ShiftOf(sum), viaSpan);
+            EXPECT_EQ(viaSpan, data) << "sum " << sum << " level 1 " << levels.Level1;
+        }
     }
 }

@@ -1,4 +1,4 @@
-#include "Transforms.h"
+#include "format/Transforms.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,15 +59,26 @@ void FlipBlock(std::size_t n) {
     FlipPairs(std::span(BlockBuffer).first(std::min(n, BlockSize)));
 }
 
-namespace {
-
-// Reduces PasswordSum in place, so later blocks of the job see the same shift.
 std::uint8_t ReducedShift() {
+    // In place, so later blocks of the job see the same shift.
     PasswordSum %= 255;
     return ShiftOf(PasswordSum);
 }
 
-} // namespace
+void TransformBlock(Direction direction, Levels levels, std::uint8_t shift,
+                    std::span<std::uint8_t> bytes) {
+    if (direction == Direction::Encrypt) {
+        if (levels.Level1)
+            FlipPairs(bytes);
+        if (levels.Level2)
+            AddShift(bytes, shift);
+    } else {
+        if (levels.Level2)
+            SubtractShift(bytes, shift);
+        if (levels.Level1)
+            FlipPairs(bytes);
+    }
+}
 
 void SubstituteBlock() {
     AddShift(BlockBuffer, ReducedShift());

@@ -1,7 +1,7 @@
 // The job's surroundings have one owner at a time, and its end leaves no job.
-#include "CipherJob.h"
+#include "job/CipherJob.h"
 
-#include "TestFiles.h"
+#include "tests/job/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the job tells its surroundings.
 #pragma once
 
-#include "CipherJob.h"
+#include "job/CipherJob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "CipherJob.h"
-#include "ProcessDefences.h"
-#include "Transforms.h"
+#include "job/CipherJob.h"
+#include "format/Transforms.h"
+#include "system/ProcessDefences.h"
 
-#include "TestFiles.h"
+#include "tests/job/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -97,46 +97,43 @@ TEST_F(CipherJob, TicksAndProgressFollowTheBlocks) {
     }
 }
 
-TEST(Progress, RoundsHalvesToEvenAndUses64BitSizes) {
-    const std::int64_t GiB = std::int64_t{1} << 30;
-    struct Case {
-        std::int64_t written, total;
-        int percent;
-    } cases[] = {
-        {1, 8, 12},
-        {3, 8, 38},
-        {5, 8, 62},
-        {7, 8, 88},
-        {1, 200, 0},
-        {3, 200, 2},
-        {0, 0, 100},
-        {3 * GiB, 4 * GiB, 75},
-        {5 * GiB, 5 * GiB, 100},
-        {GiB, 3 * GiB, 33},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ProgressPercent(c.written, c.total), c.percent) << c.written << "/" << c.total;
-}
-
-TEST_F(CipherJob, SourceBeyond4GiBIsSizedAndFinishedCompletely) {
-    // A sparse file: the job starts near its end, so no gigabytes are copied.
-    const std::int64_t size = (std::int64_t{5} << 30) + 100;
+TEST_F(CipherJob, SourceBeyond4GiBIsCopiedInFullWithoutAReport) {
+    // A sparse file just over 4 GiB on tmpfs reads fast and takes no memory;
+    // every block of it goes through the job, so a size or count kept in 32
+    // bits ends the job early or with a report. /dev/null takes the copy,
+    // which would otherwise fill 4 GiB of memory.
+#ifdef VARNHOLT_SANITIZED
+    // Four million ticks take minutes under the sanitizers and check nothing
+    // the normal build does not.
+    GTEST_SKIP() << "too slow under the sanitizers; the normal build runs it";
+#endif
+    if (!fs::is_directory("/dev/shm"))
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    std::string folder = "/dev/shm/varnholt-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const fs::path big = fs::path(folder) / "big";
+    const std::int64_t size = (std::int64_t{4} << 30) + 1024 + 3;
     {
-        const int fd = ::open((Dir / "big").c_str(), O_WRONLY | O_CREAT, 0644);
+        const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::ftruncate(fd, size), 0);
         ::close(fd);
     }
-    OpenSource(Dir / "big");
+    Job.Level2 = true;
+    SetPassword("Varnholt");
+    OpenSource(big);
     EXPECT_EQ(SourceSize, size);
-    CreateDestination(Dir / "out");
-    const off_t start = size - 1024 - 100;
-    ASSERT_EQ(::lseek(SourceFile.Fd, start, SEEK_SET), start);
-    ASSERT_EQ(::ftruncate(DestFile.Fd, start), 0);
-    ASSERT_EQ(::lseek(DestFile.Fd, start, SEEK_SET), start);
+    CreateDestination("/dev/null");
     StartJob(Direction::Encrypt);
-    EXPECT_EQ(Job.RunTicks(Direction::Encrypt), 3);
-    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(Dir / "out")), size);
+    const int ticks = Job.RunTicks(Direction::Encrypt, 1 << 23);
+    fs::remove_all(folder);
+    EXPECT_EQ(ticks, static_cast<int>(size / 1024) + 2); // the odd end, then the end of file
+    EXPECT_EQ(Job.Reports, std::vector<std::string>{});
+    EXPECT_EQ(Job.Finished, 1);
+    EXPECT_FALSE(Job.Running());
+    EXPECT_EQ(JobBytesWritten(), size);
+    ASSERT_FALSE(Job.ProgressValues.empty());
+    EXPECT_EQ(Job.ProgressValues.back(), 100);
 }
 
 TEST_F(CipherJob, EnciphersLikeSwabThenTr) {
@@ -303,7 +300,7 @@ TEST_F(CipherJob, ReadFailureDuringATickFinishesTheJobOnce) {
     // The source's descriptor now leads to a directory: the next read fails.
     const int dirFd = ::open((Dir / "folder").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(dirFd, 0);
-    ASSERT_GE(::dup2(dirFd, SourceFile.Fd), 0);
+    ASSERT_GE(::dup2(dirFd, SourceFile.Fd()), 0);
     ::close(dirFd);
     EXPECT_EQ(Job.RunTicks(Direction::Decrypt), 1);
     EXPECT_EQ(Job.Reports, (std::vector<std::string>{"I/O error 21"}));
@@ -368,7 +365,7 @@ TEST(ProcessDefences, SignalsOfFailedWritesBecomeErrorsAndStartedProgramsGetTheD
             return 2;
         ::close(ends[0]);
         BinaryFile file;
-        file.Fd = ends[1];
+        file.Handle = Descriptor(ends[1]);
         std::int64_t written = 0;
         try {
             BlockWrite(file, "x", 1, written);
@@ -407,7 +404,7 @@ TEST_F(CipherJob, BrokenPipeUnderARunningJobIsReported) {
         job.RunTicks(Direction::Encrypt, 1);
         // The destination's descriptor now leads into a pipe whose reader is gone.
         int ends[2];
-        if (::pipe(ends) != 0 || ::dup2(ends[1], DestFile.Fd) < 0)
+        if (::pipe(ends) != 0 || ::dup2(ends[1], DestFile.Fd()) < 0)
             return 8;
         ::close(ends[0]);
         ::close(ends[1]);
@@ -431,7 +428,7 @@ TEST(BlockWrite, AFailureAfterAPartialWriteRaisesTheSystemsErrorWithTheCount) {
     ASSERT_GT(room, 0);
     ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
     BinaryFile file;
-    file.Fd = ends[1];
+    file.Handle = Descriptor(ends[1]);
     const Bytes block = RandomBytes(static_cast<std::size_t>(room) * 2);
     std::int64_t written = 0;
     try {

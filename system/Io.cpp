@@ -1,0 +1,68 @@
+#include "system/Io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace varnholt::io {
+
+namespace {
+
+template <typename Call> auto Retried(Call call) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+} // namespace
+
+Descriptor Open(const std::string& path, int flags, mode_t mode) {
+    return Descriptor(Retried([&] { return ::open(path.c_str(), flags, mode); }));
+}
+
+ssize_t ReadSome(int fd, void* buffer, std::size_t count) {
+    return Retried([&] { return ::read(fd, buffer, count); });
+}
+
+ssize_t WriteSome(int fd, const void* buffer, std::size_t count) {
+    return Retried([&] { return ::write(fd, buffer, count); });
+}
+
+ssize_t ReadFull(int fd, void* buffer, std::size_t count) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ReadSome(fd, p + done, count - done);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+std::size_t WriteFull(int fd, const void* buffer, std::size_t count, int& error) {
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    error = 0;
+    while (done < count) {
+        const ssize_t n = WriteSome(fd, p + done, count - done);
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+int Ftruncate(int fd, off_t length) {
+    return Retried([&] { return ::ftruncate(fd, length); });
+}
+
+} // namespace varnholt::io
