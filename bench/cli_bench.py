@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """varnholt-cli beside its references, measured in the same run:
 
-- a warm file enciphered with both levels, against cp of the same file and
-  against the shell's way to the same bytes, dd conv=swab | tr (median of
+- a warm file enciphered with both levels, against a bare read/write loop
+  over the same file (dd bs=256K, the floor for a user-space transform), cp,
+  and the shell's way to the same bytes, dd conv=swab | tr (median of
   several rounds, each to a fresh destination);
+- a batch of many small files into one --output-dir, against cp -r;
+- start-up (--version) against /bin/true;
 - peak resident memory while enciphering a 1 GiB file;
 - recover on that 1 GiB file.
 
 Usage: bench/cli_bench.py [--cli build/cli/varnholt-cli] [--size-mib 256]
                           [--big-gib 1] [--rounds 7] [--dir /var/tmp]
+                          [--files 10000]
 """
 import argparse
 import os
@@ -28,15 +32,34 @@ def timed(command, shell=False):
     return time.perf_counter() - start
 
 
+def spawn_time(command):
+    # posix_spawn, not subprocess: the interpreter's fork would cost more
+    # than the program's whole start.
+    start = time.perf_counter()
+    pid = os.posix_spawn(command[0], command, os.environ,
+                         file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)])
+    os.waitpid(pid, 0)
+    return time.perf_counter() - start
+
+
 def peak_rss_kib(command):
-    # A fresh interpreter per measurement: RUSAGE_CHILDREN keeps the maximum
-    # of every child waited for, so only this one may be its child.
-    probe = ("import resource, subprocess, sys\n"
-             "subprocess.run(sys.argv[1:], check=True)\n"
-             "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
-    out = subprocess.run([sys.executable, "-c", probe, *command], check=True,
-                         capture_output=True, text=True).stdout
-    return int(out.split()[-1])
+    # The kernel's high-water mark of the program's own memory (VmHWM), read
+    # while it runs: a child's ru_maxrss would also count the pages of this
+    # interpreter, which the child shares until it executes the program.
+    p = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    peak = 0
+    while p.poll() is None:
+        try:
+            with open(f"/proc/{p.pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+        time.sleep(0.005)
+    if p.returncode != 0:
+        sys.exit(f"{command} failed")
+    return peak
 
 
 def main():
@@ -48,6 +71,7 @@ def main():
     parser.add_argument("--big-gib", type=int, default=1)
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--dir", default="/var/tmp")
+    parser.add_argument("--files", type=int, default=10_000)
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
 
@@ -61,8 +85,10 @@ def main():
             while f.read(1 << 24):
                 pass
         table = "".join(f"\\{(b + SHIFT) % 256:03o}" for b in range(256))
-        dests = {name: os.path.join(work, name) for name in ("cp", "cli", "ddtr")}
+        dests = {name: os.path.join(work, name) for name in ("dd", "cp", "cli", "ddtr")}
         commands = {
+            "dd": lambda: timed(["dd", f"if={source}", f"of={dests['dd']}", "bs=256K",
+                                 "status=none"]),
             "cp": lambda: timed(["cp", source, dests["cp"]]),
             "cli": lambda: timed([cli, "encrypt", "-q", "-1", "-2", "--shift", str(SHIFT),
                                   source, dests["cli"]]),
@@ -84,24 +110,54 @@ def main():
                    dests["cli"]]) for _ in range(args.rounds))
         med = {name: statistics.median(t) for name, t in times.items()}
         best = {name: min(t) for name, t in times.items()}
-        startup = min(timed([cli, "--version"]) for _ in range(10))
+        startup = min(spawn_time([cli, "--version"]) for _ in range(100))
+        true = min(spawn_time(["/bin/true"]) for _ in range(100))
         mib = args.size_mib
 
         print(f"== {mib} MiB warm file, both levels, {args.rounds} rounds: median (best) ==")
-        for name, label in (("cp", "cp"), ("cli", "varnholt-cli encrypt"),
+        for name, label in (("dd", "dd bs=256K"), ("cp", "cp"), ("cli", "varnholt-cli encrypt"),
                             ("ddtr", "dd conv=swab | tr")):
             print(f"{label:<34} {med[name]:7.3f} s ({best[name]:.3f})"
                   f"  {mib / med[name]:6.0f} MiB/s")
         print(f"{'varnholt-cli encrypt -f (replace)':<34} {replace:7.3f} s"
               f"          {mib / replace:6.0f} MiB/s  (waits for the disk first)")
-        print(f"{'varnholt-cli --version (start-up)':<34} {startup:7.3f} s")
+        print(f"ratio varnholt-cli / dd bs=256K    {med['cli'] / med['dd']:7.2f}x"
+              f" ({best['cli'] / best['dd']:.2f}x)  (goal <= 1.10)")
         print(f"ratio varnholt-cli / cp            {med['cli'] / med['cp']:7.2f}x"
-              f" ({best['cli'] / best['cp']:.2f}x)  (goal <= 1.2)")
+              f" ({best['cli'] / best['cp']:.2f}x)")
         print(f"ratio dd|tr / varnholt-cli         {med['ddtr'] / med['cli']:7.2f}x"
               f" ({best['ddtr'] / best['cli']:.2f}x)  (goal >= 2)")
         for name in dests:
             if os.path.exists(dests[name]):
                 os.unlink(dests[name])
+
+        print("== start-up, best of 100 ==")
+        print(f"varnholt-cli --version / /bin/true {startup * 1000:7.2f} ms / {true * 1000:.2f} ms"
+              f"  ratio {startup / true:.2f}x  (goal <= 2)")
+
+        # Many small files: the per-file cost of the program, not the disk's.
+        many = os.path.join(work, "many")
+        os.mkdir(many)
+        names = []
+        for i in range(args.files):
+            names.append(os.path.join(many, f"f{i:05d}"))
+            with open(names[-1], "wb") as f:
+                f.write(os.urandom(4096))
+        batch_cp, batch_cli = [], []
+        for _ in range(3):
+            for out, runs, command in (
+                    (os.path.join(work, "many.cp"), batch_cp, lambda o: ["cp", "-r", many, o]),
+                    (os.path.join(work, "many.cli"), batch_cli,
+                     lambda o: [cli, "encrypt", "-q", "-1", "-2", "--shift", str(SHIFT), *names,
+                                "--output-dir", o])):
+                shutil.rmtree(out, ignore_errors=True)
+                if runs is batch_cli:
+                    os.mkdir(out)
+                subprocess.run(["sync"], check=True)
+                runs.append(timed(command(out)))
+        print(f"== {args.files} files of 4 KiB, one call, best of 3 ==")
+        print(f"varnholt-cli --output-dir / cp -r  {min(batch_cli):7.3f} s / {min(batch_cp):.3f} s"
+              f"  ratio {min(batch_cli) / min(batch_cp):.2f}x  (goal <= 3)")
 
         big = os.path.join(work, "big")
         with open(big, "wb") as f:

@@ -2,6 +2,9 @@
 // command line itself (exit 2, nothing is done).
 #pragma once
 
+#include "cli/Quote.h"
+
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,7 +15,8 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailed = 1;
 inline constexpr int ExitUsage = 2;
 
-// A failure about one file: printed as "varnholt-cli: FILE: TEXT".
+// A failure about one file: printed as "varnholt-cli: FILE: TEXT"; file is
+// the name as shown (DisplayName).
 class FileError : public std::runtime_error {
   public:
     FileError(std::string file, const std::string& text)
@@ -28,11 +32,17 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// How files are named in messages: "-" is a stream, not a file.
-inline std::string DisplayName(const std::string& path, bool output) {
+// The system's text for an error number, as every Unix tool prints it.
+inline std::string ErrorText(int error) {
+    return std::strerror(error);
+}
+
+// How files are named in messages: "-" is a stream, not a file; a name is
+// quoted for the shell where it needs it.
+inline std::string DisplayName(const std::string& path, bool output = false) {
     if (path == "-")
         return output ? "standard output" : "standard input";
-    return path;
+    return ShellQuote(path);
 }
 
 } // namespace varnholt::cli

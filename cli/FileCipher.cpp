@@ -3,13 +3,14 @@
 #include "cli/Errors.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
-#include "system/BinaryFile.h"
 #include "system/Descriptor.h"
 #include "system/Io.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <span>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,22 +26,24 @@ constexpr std::size_t ChunkSize = 256 * 1024;
 
 mode_t Umask = 022;
 
-[[noreturn]] void Fail(const std::string& name, int error) {
-    throw FileError(name, IoErrorText(error));
+const std::string SameFileText = "source and destination are the same file";
+
+[[noreturn]] void Fail(const std::string& shownName, int error) {
+    throw FileError(shownName, ErrorText(error));
 }
 
 // Closes a descriptor the copy wrote to, with a check: a failing close can
 // mean lost data.
-void CloseChecked(Descriptor& file, const std::string& name) {
+void CloseChecked(Descriptor& file, const std::string& shownName) {
     if (const int error = file.Close(); error != 0)
-        Fail(name, error);
+        Fail(shownName, error);
 }
 
 struct Source {
     Descriptor Owned; // empty for standard input, which stays open
     int Fd = STDIN_FILENO;
     struct stat Info {};
-    std::string Name;
+    std::string Name; // as shown
 };
 
 void OpenSource(const std::string& path, Source& source) {
@@ -54,9 +57,8 @@ void OpenSource(const std::string& path, Source& source) {
     const int fd = source.Fd;
     if (::fstat(fd, &source.Info) < 0)
         Fail(source.Name, errno);
-    // As in the window: a folder is not a file to read.
     if (S_ISDIR(source.Info.st_mode))
-        Fail(source.Name, EACCES);
+        Fail(source.Name, EISDIR);
     if (S_ISREG(source.Info.st_mode))
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
@@ -68,6 +70,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 void WriteAll(int fd, const std::string& name, const std::uint8_t* p, std::size_t count) {
     int error = 0;
     const std::size_t written = io::WriteFull(fd, p, count, error);
+    if (error == EPIPE && fd == STDOUT_FILENO)
+        EndByBrokenPipe();
     if (error != 0)
         Fail(name, error);
     if (written < count)
@@ -119,49 +123,188 @@ std::string Parent(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string Base(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// A short hidden name in the destination's folder: short, so any valid
+// destination name works, whatever its length.
+std::string TemporaryName(const std::string& folder) {
+    static std::mt19937_64 random{std::random_device{}()};
+    char name[32];
+    std::snprintf(name, sizeof name, ".varnholt-%012llx",
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    return folder + "/" + name;
 }
 
-// Writes through a temporary file beside dest, renamed over it at the end.
-void WriteReplacing(const CipherSettings& settings, Source& source, const std::string& dest,
-                    const struct stat* existing, Progress& progress) {
-    std::string temp = Parent(dest) + "/." + Base(dest) + ".varnholt-XXXXXX";
-    Descriptor out;
-    {
-        // Created and registered as one step, so a signal never leaves it behind.
-        SignalsHeld held;
-        out = Descriptor(::mkostemp(temp.data(), O_CLOEXEC));
-        if (!out.IsOpen())
-            Fail(dest, errno);
-        if (!RegisterTemporary(temp)) {
-            ::unlink(temp.c_str());
-            Fail(dest, ENAMETOOLONG);
+// The permission bits of the finished file, and its owner where it replaces
+// one; special bits are never carried onto new content.
+mode_t NewFileMode(const Source& source) {
+    const mode_t bits = S_ISREG(source.Info.st_mode) ? (source.Info.st_mode & 0777) : 0666;
+    return bits & ~Umask;
+}
+
+void TakeOverOwnership(int fd, const struct stat& existing, const std::string& shown) {
+    mode_t mode = existing.st_mode & 0777;
+    if (::fchown(fd, existing.st_uid, existing.st_gid) < 0) {
+        // Someone else's file: the new one is ours, and must not show its
+        // content to the old group and everyone.
+        mode &= 0700;
+    }
+    if (::fchmod(fd, mode) < 0)
+        Fail(shown, errno);
+}
+
+// Puts the finished anonymous file at dest, never over an existing name.
+// False when the name exists by now.
+bool LinkNew(int fd, const std::string& dest, const std::string& shown) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int r = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, dest.c_str(), AT_SYMLINK_FOLLOW);
+    if (r < 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) < 0)
+        r = ::linkat(fd, "", AT_FDCWD, dest.c_str(), AT_EMPTY_PATH); // no /proc
+    if (r == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    Fail(shown, errno);
+}
+
+// Moves a named temporary file to dest; without replace, never over an
+// existing name. False when the name exists by now.
+bool MoveInPlace(const std::string& temp, const std::string& dest, bool replace,
+                 const std::string& shown) {
+    if (replace) {
+        if (::rename(temp.c_str(), dest.c_str()) < 0)
+            Fail(shown, errno);
+        return true;
+    }
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        Fail(shown, errno);
+    // A file system without RENAME_NOREPLACE: link fails on an existing name too.
+    if (::link(temp.c_str(), dest.c_str()) < 0) {
+        if (errno == EEXIST)
+            return false;
+        Fail(shown, errno);
+    }
+    ::unlink(temp.c_str());
+    return true;
+}
+
+[[noreturn]] void FailExists(const std::string& shown) {
+    throw FileError(shown, ErrorText(EEXIST) + " (use --force to replace it)");
+}
+
+// A named temporary file, removed again unless it was moved into place.
+class Temporary {
+  public:
+    explicit Temporary(const std::string& folder, const std::string& shown) {
+        SignalsHeld held; // created and registered as one step
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            Path_ = TemporaryName(folder);
+            File_ = io::Open(Path_, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+            if (File_.IsOpen() || errno != EEXIST)
+                break;
+        }
+        if (!File_.IsOpen())
+            Fail(shown, errno);
+        if (!RegisterTemporary(Path_)) {
+            ::unlink(Path_.c_str());
+            Fail(shown, ENAMETOOLONG);
         }
     }
-    const int fd = out.Get();
-    try {
-        // mkstemp makes it private; give it the mode the destination would get.
-        const mode_t mode = existing ? (existing->st_mode & 07777) : (0666 & ~Umask);
-        if (::fchmod(fd, mode) < 0)
-            Fail(dest, errno);
-        Stream(settings, source, fd, dest, progress);
-        // Replacing a file: its old content must survive a crash until the new
-        // content is on disk. A new file risks nothing, and skipping the wait
-        // keeps the copy at the page cache's speed.
-        if (existing != nullptr && ::fdatasync(fd) < 0)
-            Fail(dest, errno);
-        CloseChecked(out, dest);
-        SignalsHeld held;
-        if (::rename(temp.c_str(), dest.c_str()) < 0)
-            Fail(dest, errno);
+    ~Temporary() {
+        if (!Path_.empty()) {
+            ::unlink(Path_.c_str());
+            ForgetTemporary();
+        }
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    // The open file, for the caller to own and close with a check.
+    Descriptor TakeFile() { return std::move(File_); }
+    const std::string& Path() const { return Path_; }
+    void Placed() {
+        Path_.clear();
         ForgetTemporary();
+    }
+
+  private:
+    std::string Path_;
+    Descriptor File_;
+};
+
+// Writes dest through a file nobody else sees until it is complete.
+void WriteNew(const CipherSettings& settings, Source& source, const std::string& dest,
+              const struct stat* existing, bool force, Progress& progress) {
+    const std::string shown = DisplayName(dest, true);
+    const std::string folder = Parent(dest);
+    // An anonymous file: nothing of it outlives the process, SIGKILL included.
+    Descriptor out = io::Open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    std::unique_ptr<Temporary> named;
+    if (!out.IsOpen() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        named = std::make_unique<Temporary>(folder, shown);
+        out = named->TakeFile();
+    } else if (!out.IsOpen()) {
+        Fail(shown, errno);
+    }
+    const int fd = out.Get();
+
+    if (existing != nullptr)
+        TakeOverOwnership(fd, *existing, shown);
+    else if (::fchmod(fd, NewFileMode(source)) < 0)
+        Fail(shown, errno);
+    Stream(settings, source, fd, shown, progress);
+    // Replacing a file: its old content must survive a crash until the new
+    // content is on disk. A new file risks nothing, and skipping the wait
+    // keeps the copy at the page cache's speed.
+    if (existing != nullptr && ::fdatasync(fd) < 0)
+        Fail(shown, errno);
+
+    if (named) {
+        CloseChecked(out, shown);
+        SignalsHeld held;
+        if (!MoveInPlace(named->Path(), dest, existing != nullptr, shown) &&
+            !(force && MoveInPlace(named->Path(), dest, true, shown)))
+            FailExists(shown);
+        named->Placed();
+        return;
+    }
+    if (existing == nullptr) {
+        if (LinkNew(fd, dest, shown)) {
+            CloseChecked(out, shown);
+            return;
+        }
+        // The name appeared while the copy ran: only --force may replace it,
+        // and only once the new content is on disk.
+        if (!force)
+            FailExists(shown);
+        if (::fdatasync(fd) < 0)
+            Fail(shown, errno);
+    }
+    // Replacing: the anonymous file gets a name of its own, then takes the
+    // old one's place in one step.
+    SignalsHeld held;
+    std::string temp;
+    for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+        temp = TemporaryName(folder);
+        if (!LinkNew(fd, temp, shown))
+            temp.clear();
+    }
+    if (temp.empty())
+        Fail(shown, EEXIST);
+    if (!RegisterTemporary(temp)) {
+        ::unlink(temp.c_str());
+        Fail(shown, ENAMETOOLONG);
+    }
+    try {
+        CloseChecked(out, shown);
+        MoveInPlace(temp, dest, true, shown);
     } catch (...) {
         ::unlink(temp.c_str());
         ForgetTemporary();
         throw;
     }
+    ForgetTemporary();
 }
 
 } // namespace
@@ -177,35 +320,36 @@ void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
     OpenSource(sourcePath, source);
     const std::int64_t total = S_ISREG(source.Info.st_mode) ? source.Info.st_size : -1;
     Progress progress(options.Progress, source.Name, total);
+    const std::string shown = DisplayName(dest, true);
 
     if (dest == "-") {
         struct stat out {};
         if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) && SameFile(out, source.Info))
-            throw FileError(DisplayName(dest, true), ESameFile::Text);
-        Stream(settings, source, STDOUT_FILENO, DisplayName(dest, true), progress);
+            throw FileError(shown, SameFileText);
+        Stream(settings, source, STDOUT_FILENO, shown, progress);
         return;
     }
 
     struct stat existing {};
     const bool exists = ::stat(dest.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT)
-        Fail(dest, errno);
+        Fail(shown, errno);
     if (exists && SameFile(existing, source.Info))
-        throw FileError(dest, ESameFile::Text);
+        throw FileError(shown, SameFileText);
     if (exists && S_ISDIR(existing.st_mode))
-        throw FileError(dest, "Destination is a folder (use --output-dir DIR for many files)");
+        throw FileError(shown, ErrorText(EISDIR) + " (use --output-dir DIR for many files)");
     if (exists && !S_ISREG(existing.st_mode)) {
         // A device or FIFO: written in place; there is nothing to replace.
         Descriptor out = io::Open(dest, O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (!out.IsOpen())
-            Fail(dest, errno);
-        Stream(settings, source, out.Get(), dest, progress);
-        CloseChecked(out, dest);
+            Fail(shown, errno);
+        Stream(settings, source, out.Get(), shown, progress);
+        CloseChecked(out, shown);
         return;
     }
     if (exists && !options.Force)
-        throw FileError(dest, "Destination exists (use --force to replace it)");
-    WriteReplacing(settings, source, dest, exists ? &existing : nullptr, progress);
+        FailExists(shown);
+    WriteNew(settings, source, dest, exists ? &existing : nullptr, options.Force, progress);
 }
 
 } // namespace varnholt::cli

@@ -4,6 +4,8 @@
 
 #include "format/Transforms.h"
 
+#include "format/Transforms.h"
+
 #include <cstdint>
 #include <string>
 
@@ -21,10 +23,15 @@ struct OutputOptions {
 };
 
 // Copies source to dest ("-" for the standard streams) through the levels.
-// A named regular destination is written to a temporary file beside it and
-// renamed into place only when complete (and on disk, when it replaces a
-// file); on failure the temporary file is removed and an existing destination
-// stays as it was. Throws FileError.
+// A named regular destination is written to an anonymous file in its folder
+// (a short hidden temporary name where the file system has none) and put in
+// place only when complete: under a free name with a call that fails if the
+// name exists by then, or, with Force, over the old file once the new content
+// is on disk. On failure nothing new is left and an existing destination
+// stays as it was. A new file gets the source's permission bits less the
+// umask; a replaced one keeps its mode, owner and group (or, where the group
+// cannot be kept, loses the group and other bits); setuid, setgid and sticky
+// are never carried over. Throws FileError.
 void CipherFile(const CipherSettings& settings, const std::string& source, const std::string& dest,
                 const OutputOptions& options);
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,9 +16,39 @@ char TemporaryPath[PATH_MAX + 1];
 volatile std::sig_atomic_t TemporaryRegistered = 0;
 
 termios SavedTerminal;
+termios QuietTerminal;
 volatile std::sig_atomic_t TerminalFd = -1;
 
 volatile std::sig_atomic_t ProgressShown = 0;
+
+bool PipeIgnoredAtStart = false;
+
+constexpr int Ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t HandledSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : Ending)
+        sigaddset(&set, s);
+    sigaddset(&set, SIGTSTP);
+    return set;
+}
+
+void RaiseDefault(int signo) {
+    ::signal(signo, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signo);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signo);
+}
+
+void ClearProgressLine() {
+    if (ProgressShown) {
+        static const char clear[] = "\r\033[K";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, clear, sizeof clear - 1);
+    }
+}
 
 void OnSignal(int signo) {
     const int savedErrno = errno;
@@ -25,37 +56,70 @@ void OnSignal(int signo) {
         ::unlink(TemporaryPath);
     if (TerminalFd >= 0)
         ::tcsetattr(TerminalFd, TCSANOW, &SavedTerminal);
-    if (ProgressShown) {
-        static const char clear[] = "\r\033[K";
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, clear, sizeof clear - 1);
-    }
+    ClearProgressLine();
     // Die of the signal itself, as the parent (a shell loop) expects.
-    ::signal(signo, SIG_DFL);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signo);
-    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    ::raise(signo);
+    RaiseDefault(signo);
     errno = savedErrno;
 }
 
-sigset_t InterruptSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
+void Install(int signo, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    // All block each other, so one cleanup never runs inside another.
+    action.sa_mask = HandledSignals();
+    ::sigaction(signo, &action, nullptr);
+}
+
+void OnStop(int signo) {
+    const int savedErrno = errno;
+    if (TerminalFd >= 0)
+        ::tcsetattr(TerminalFd, TCSANOW, &SavedTerminal);
+    // Stops here until SIGCONT, then carries on where the prompt waits.
+    RaiseDefault(signo);
+    Install(signo, OnStop);
+    if (TerminalFd >= 0)
+        ::tcsetattr(TerminalFd, TCSANOW, &QuietTerminal);
+    errno = savedErrno;
+}
+
+bool IgnoredAtStart(int signo) {
+    struct sigaction current {};
+    return ::sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 } // namespace
 
+void ReserveStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int spare = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (spare < 0)
+            ::_exit(127); // no /dev/null: nothing can be trusted
+        if (spare != fd) {
+            // A lower descriptor was free after all; not ours to fill.
+            ::close(spare);
+        }
+    }
+}
+
 void InstallInterruptCleanup() {
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    // Both block each other, so one cleanup never runs inside the other.
-    action.sa_mask = InterruptSignals();
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    PipeIgnoredAtStart = IgnoredAtStart(SIGPIPE);
+    for (const int s : Ending) {
+        if (!IgnoredAtStart(s))
+            Install(s, OnSignal);
+    }
+    if (!IgnoredAtStart(SIGTSTP))
+        Install(SIGTSTP, OnStop);
+}
+
+void EndByBrokenPipe() {
+    if (PipeIgnoredAtStart)
+        return;
+    if (TemporaryRegistered)
+        ::unlink(TemporaryPath);
+    ClearProgressLine();
+    RaiseDefault(SIGPIPE);
 }
 
 bool RegisterTemporary(const std::string& path) {
@@ -71,9 +135,10 @@ void ForgetTemporary() {
     TemporaryRegistered = 0;
 }
 
-void RegisterTerminal(int fd, const termios& saved) {
+void RegisterTerminal(int fd, const termios& saved, const termios& quiet) {
     SignalsHeld held;
     SavedTerminal = saved;
+    QuietTerminal = quiet;
     TerminalFd = fd;
 }
 
@@ -86,7 +151,7 @@ void SetProgressLineShown(bool shown) {
 }
 
 SignalsHeld::SignalsHeld() {
-    const sigset_t set = InterruptSignals();
+    const sigset_t set = HandledSignals();
     ::sigprocmask(SIG_BLOCK, &set, &Saved_);
 }
 

@@ -1,5 +1,6 @@
-// SIGINT and SIGTERM: what must be undone before the process dies. The handler
-// only uses async-signal-safe calls on state registered here beforehand.
+// The process's start-up defences and what must be undone before a signal
+// ends it. The handlers only use async-signal-safe calls on state registered
+// here beforehand.
 #pragma once
 
 #include <csignal>
@@ -9,26 +10,42 @@ struct termios;
 
 namespace varnholt::cli {
 
-// Installs the handlers. On either signal the registered temporary file is
-// removed, the terminal's echo restored and a progress line cleared; then the
-// signal is raised again with its default action, so the caller sees the
-// process killed by it (a shell reports 130 for Ctrl+C, 143 for SIGTERM).
+// Descriptors 0-2 that are closed at start are opened on /dev/null, the
+// wrong way round (stdin for writing, stdout and stderr for reading), so no
+// file the program opens takes their place and using them fails with EBADF
+// instead of losing data silently.
+void ReserveStandardDescriptors();
+
+// Installs the handlers, before any other defence changes a disposition.
+// On SIGINT, SIGTERM, SIGHUP or SIGQUIT the registered temporary file is
+// removed, the terminal's echo restored and a progress line cleared; then
+// the signal is raised again with its default action, so the caller sees the
+// process killed by it (a shell reports 130 for Ctrl+C, 143 for SIGTERM). A
+// signal the parent ignored stays ignored. On SIGTSTP the terminal is
+// restored while the process is stopped and its echo turned off again when
+// it continues.
 void InstallInterruptCleanup();
+
+// A reader closed standard output: ends the process by SIGPIPE, quietly, as
+// cat ends, unless the parent ignored SIGPIPE; then it returns and the
+// caller reports the error.
+void EndByBrokenPipe();
 
 // The temporary file to remove if a signal arrives; false when the path does
 // not fit the handler's fixed buffer.
 bool RegisterTemporary(const std::string& path);
 void ForgetTemporary();
 
-// Terminal settings to restore if a signal arrives while echo is off.
-void RegisterTerminal(int fd, const termios& saved);
+// Terminal settings to restore if a signal arrives while echo is off, and
+// the quiet ones to set again on continuing after a stop.
+void RegisterTerminal(int fd, const termios& saved, const termios& quiet);
 void ForgetTerminal();
 
 // Whether a progress line is on stderr that the handler should clear.
 void SetProgressLineShown(bool shown);
 
-// Blocks SIGINT and SIGTERM for its lifetime: for steps that must not be cut
-// in half, such as renaming the finished file and forgetting its old name.
+// Blocks the handled signals for its lifetime: for steps that must not be
+// cut in half, such as renaming the finished file and forgetting its old name.
 class SignalsHeld {
   public:
     SignalsHeld();

@@ -26,7 +26,12 @@ std::optional<int> ParseCodePage(std::string_view name);
 std::string CodePageNames();
 
 // The shift for Level 2. Asks on the terminal (twice when enciphering) when
-// no other source is given. Throws UsageError or FileError.
+// no other source is given. The password must be UTF-8 text (at the
+// terminal: text in the terminal's character set) and not empty. A character
+// the code page lacks is refused when enciphering; when deciphering it
+// counts as '?', as the window counted it, with a warning on stderr. The
+// password's buffers are wiped after use and the process is not dumpable
+// while it is held. Throws UsageError or FileError.
 std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction);
 
 } // namespace varnholt::cli

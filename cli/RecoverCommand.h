@@ -19,10 +19,11 @@ struct RecoverOptions {
 // read or recover cannot tell its settings.
 int RunRecover(const std::vector<std::string>& paths, const RecoverOptions& options);
 
-// Deciphers each source with the settings recover finds, where the best
-// candidate stands at least AutoMarginBits above the next; a source below
-// that is not written and fails. dest is DEST, or the folder with outputDir.
-int RunAutoDecrypt(const std::vector<std::string>& sources, const std::string& dest, bool outputDir,
-                   const OutputOptions& options);
+// Deciphers source into dest with the settings recover finds, where the
+// best candidate stands at least AutoMarginBits above the next; otherwise
+// nothing is written. Throws FileError, with the top candidates when they
+// stand too close.
+void AutoDecryptFile(const std::string& source, const std::string& dest,
+                     const OutputOptions& options);
 
 } // namespace varnholt::cli

@@ -175,8 +175,34 @@ class Passwords(Scratch):
         self.expect_shift(["--password-stdin"], SHIFT, input=b"Varnholt\n")
         self.expect_shift(["--shift", str(SHIFT)], SHIFT)
         self.expect_shift(["--shift", "0"], 0)
-        self.write("pw-empty", b"\n")
-        self.expect_shift(["--password-file", self.path("pw-empty")], 0)
+
+    def test_unusable_passwords_are_refused_not_taken_as_shift_0(self):
+        # Each would otherwise give shift 0: the "enciphered" file would be
+        # the plain file.
+        self.write("pw-empty", b"")
+        self.write("pw-blank", b"\n")
+        self.write("pw-crlf", b"\r\nsecond")
+        self.write("pw-latin1", b"caf\xe9\n")
+        self.write("pw-cyrillic", "aЖ".encode())
+        cases = [
+            (["--password-file", self.path("pw-empty")], None, "empty password"),
+            (["--password-file", self.path("pw-blank")], None, "empty password"),
+            (["--password-file", self.path("pw-crlf")], None, "empty password"),
+            (["--password-stdin"], b"", "empty password"),
+            (["--password-stdin"], b"\n", "empty password"),
+            (["--password-file", self.path("pw-latin1")], None, "not valid UTF-8"),
+            (["--password-stdin"], b"caf\xe9", "not valid UTF-8"),
+            (["--password-file", self.path("pw-cyrillic")], None,
+             "character 'Ж' (U+0416) is not in windows-1252"),
+        ]
+        for args, stdin, text in cases:
+            with self.subTest(args=args, stdin=stdin):
+                r = run(["encrypt", "-2", *args, self.path("plain"), self.path("out")],
+                        **({"input": stdin} if stdin is not None else {}))
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(text, r.stderr.decode())
+                self.assertFalse(os.path.exists(self.path("out")))
+                self.assertEqual(r.stdout, b"")
 
     def test_code_page_decides_the_bytes_of_a_non_ascii_password(self):
         # "Ж" is 0xC6 in windows-1251 and missing ('?', 63) in windows-1252;
@@ -184,8 +210,6 @@ class Passwords(Scratch):
         self.write("pw", "aЖ".encode() + b"\n")
         self.write("pw-hu", "ő".encode())
         cases = [
-            ([], ord("a") + 63),
-            (["--codepage", "windows-1252"], ord("a") + 63),
             (["--codepage", "windows-1251"], (ord("a") + 0xC6) % 255),
             (["--codepage", "CP1251"], (ord("a") + 0xC6) % 255),
         ]
@@ -193,13 +217,37 @@ class Passwords(Scratch):
             with self.subTest(extra):
                 self.expect_shift(["--password-file", self.path("pw"), *extra], shift)
         self.expect_shift(["--password-file", self.path("pw-hu"), "--codepage", "1250"], 0xF5)
+        # Deciphering takes '?' for a character the page lacks, as the window
+        # enciphered it, and says so.
+        enciphered = self.write("enc", encipher(self.data, False, ord("a") + 63))
+        r = run(["decrypt", "-2", "--password-file", self.path("pw"), enciphered, "-"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, self.data)
+        self.assertIn(b"U+0416", r.stderr)
+        self.assertIn(b"'?'", r.stderr)
 
-    def terminal_session(self, args, answers):
+    def terminal_session(self, args, answers, at_prompt=None, environment=None):
         """Runs the command on a new pseudo-terminal, typing the answers at
-        each prompt; returns (exit status, all terminal output)."""
+        each prompt; returns (exit status, all terminal output). at_prompt(group,
+        fd) runs once at the first prompt, before any answer, with the
+        program's process group."""
         pid, fd = pty.fork()
         if pid == 0:
-            os.execv(CLI, [CLI, *args])
+            # A small job-control shell: the program runs in its own
+            # foreground process group, which a terminal can stop.
+            child = os.fork()
+            if child == 0:
+                os.setpgid(0, 0)
+                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                os.tcsetpgrp(0, os.getpgrp())
+                signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                os.execve(CLI, [CLI, *args], {**os.environ, **(environment or {})})
+            while True:
+                _, status = os.waitpid(child, os.WUNTRACED)
+                if not os.WIFSTOPPED(status):
+                    break
+            code = os.waitstatus_to_exitcode(status)
+            os._exit(code if code >= 0 else 128 - code)
         output = b""
         answered = 0
         pending = list(answers)
@@ -216,13 +264,17 @@ class Passwords(Scratch):
             if not chunk:
                 break
             output += chunk
+            if at_prompt and output.rstrip().endswith(b":"):
+                at_prompt(os.tcgetpgrp(fd), fd)
+                at_prompt = None
             # Answer each prompt once: only text after the last answer counts.
             if pending and output[answered:].rstrip().endswith(b":"):
                 os.write(fd, pending.pop(0) + b"\n")
                 answered = len(output)
         _, status = os.waitpid(pid, 0)
         os.close(fd)
-        return os.waitstatus_to_exitcode(status), output
+        code = os.waitstatus_to_exitcode(status)
+        return (code if code <= 128 else 128 - code), output
 
     def test_terminal_prompt_asks_twice_when_enciphering_and_hides_the_password(self):
         status, output = self.terminal_session(
@@ -240,9 +292,72 @@ class Passwords(Scratch):
 
         status, output = self.terminal_session(
             ["encrypt", "-2", self.path("plain"), self.path("typo")], [b"Varnholt", b"Varnholz"])
-        self.assertEqual(status, 2, output)
+        self.assertEqual(status, 1, output)
         self.assertIn(b"do not match", output)
         self.assertFalse(os.path.exists(self.path("typo")))
+
+        status, output = self.terminal_session(
+            ["encrypt", "-2", self.path("plain"), self.path("empty")], [b"", b""])
+        self.assertEqual(status, 1, output)
+        self.assertIn(b"empty password", output)
+        self.assertFalse(os.path.exists(self.path("empty")))
+
+    def test_terminal_input_in_the_terminals_own_character_set(self):
+        # A Latin-1 terminal sends "é" as the one byte 0xE9.
+        if not shutil.which("localedef"):
+            self.skipTest("no localedef")
+        locales = self.path("locales")
+        os.mkdir(locales)
+        made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1",
+                               os.path.join(locales, "de_DE.ISO-8859-1")], capture_output=True)
+        if not os.path.exists(os.path.join(locales, "de_DE.ISO-8859-1")):
+            self.skipTest(f"cannot make a Latin-1 locale: {made.stderr!r}")
+        environment = {"LOCPATH": locales, "LC_ALL": "de_DE.ISO-8859-1"}
+        status, output = self.terminal_session(
+            ["encrypt", "-2", self.path("plain"), self.path("latin1")], [b"caf\xe9", b"caf\xe9"],
+            environment=environment)
+        self.assertEqual(status, 0, output)
+        self.assertEqual(self.read("latin1"),
+                         encipher(self.data, False, sum(b"caf\xe9") % 255))
+
+    def wait_for_echo(self, fd, on):
+        import termios
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if bool(termios.tcgetattr(fd)[3] & termios.ECHO) == on:
+                return True
+            time.sleep(0.02)
+        return False
+
+    def test_terminal_echo_comes_back_on_quit_and_stop(self):
+        # Ctrl+\ at the prompt: the process dies, the terminal echoes again.
+        echo = []
+
+        def quit_at_prompt(group, fd):
+            self.assertTrue(self.wait_for_echo(fd, False))
+            os.killpg(group, signal.SIGQUIT)
+            echo.append(self.wait_for_echo(fd, True))
+
+        status, output = self.terminal_session(
+            ["decrypt", "-2", self.path("plain"), self.path("q")], [], quit_at_prompt)
+        self.assertEqual(status, -signal.SIGQUIT, output)
+        self.assertEqual(echo, [True])
+
+        # Ctrl+Z: echo on while stopped, off again on SIGCONT, then the
+        # password is taken as usual.
+        def stop_at_prompt(group, fd):
+            self.assertTrue(self.wait_for_echo(fd, False))
+            os.write(fd, b"\x1a")  # Ctrl+Z
+            echo.append(self.wait_for_echo(fd, True))
+            os.killpg(group, signal.SIGCONT)
+            echo.append(self.wait_for_echo(fd, False))
+
+        status, output = self.terminal_session(
+            ["decrypt", "-2", self.path("plain"), self.path("z")], [b"Varnholt"], stop_at_prompt)
+        self.assertEqual(status, 0, output)
+        self.assertEqual(echo, [True, True, True])
+        self.assertNotIn(b"Varnholt", output)
+        self.assertEqual(self.read("z"), encipher(self.data, False, 256 - SHIFT))
 
 
 def as_nobody():
@@ -262,24 +377,27 @@ class Errors(Scratch):
         # not exist afterwards.
         cases = [
             ("missing source", ["encrypt", self.path("nope"), self.path("o1")], 1,
-             "nope: File not found", ["o1"]),
+             "nope: No such file or directory", ["o1"]),
             ("folder as source", ["encrypt", self.path("folder"), self.path("o2")], 1,
-             "folder: File access denied", ["o2"]),
+             "folder: Is a directory", ["o2"]),
             ("same file", ["encrypt", plain, plain], 1,
-             "Source and destination file must be different", []),
+             "plain: source and destination are the same file", []),
             ("same file via symlink", ["encrypt", "-1", plain, self.path("link"), "--force"], 1,
-             "Source and destination file must be different", []),
+             "source and destination are the same file", []),
             ("same file via hard link", ["decrypt", self.path("hardlink"), plain, "-f"], 1,
-             "Source and destination file must be different", []),
+             "source and destination are the same file", []),
             ("existing destination", ["encrypt", "-1", plain, existing], 1,
-             "existing: Destination exists (use --force", []),
+             "existing: File exists (use --force to replace it)", []),
+            ("folder as destination", ["encrypt", "-1", plain, self.path("folder")], 1,
+             "folder: Is a directory (use --output-dir DIR for many files)", []),
             ("destination folder missing", ["encrypt", plain, missing_dir_dest], 1,
-             "File not found", []),
-            ("full disk", ["encrypt", "-1", plain, "/dev/full"], 1, "/dev/full: Disk full", []),
+             "out: No such file or directory", []),
+            ("full disk", ["encrypt", "-1", plain, "/dev/full"], 1,
+             "/dev/full: No space left on device", []),
             ("no arguments", [], 2, "give a command", []),
             ("unknown command", ["scramble", plain, self.path("o3")], 2, "unknown command", ["o3"]),
             ("unknown option", ["encrypt", "--level3", plain, self.path("o4")], 2,
-             "Unknown option 'level3'", ["o4"]),
+             "unrecognized option '--level3'", ["o4"]),
             ("one path", ["encrypt", plain], 2, "give SOURCE and DEST", []),
             ("three paths", ["encrypt", plain, plain, self.path("o5")], 2, "give SOURCE and DEST",
              ["o5"]),
@@ -296,11 +414,24 @@ class Errors(Scratch):
             ("password and data on stdin", ["encrypt", "-2", "--password-stdin", "-", "-"], 2,
              "both need standard input", []),
             ("json outside recover", ["encrypt", "--json", plain, self.path("o11")], 2,
-             "--json applies to recover only", ["o11"]),
+             "--json does not apply to encrypt", ["o11"]),
             ("missing password file", ["encrypt", "-2", "--password-file", self.path("nopw"),
-                                       plain, self.path("o12")], 1, "nopw: File not found",
+                                       plain, self.path("o12")], 1, "nopw: No such file or directory",
              ["o12"]),
-            ("recover of a missing file", ["recover", self.path("nope")], 1, "File not found", []),
+            ("recover of a missing file", ["recover", self.path("nope")], 1,
+             "nope: No such file or directory", []),
+            ("recover of a folder", ["recover", self.dir], 1, "Is a directory", []),
+            ("option of another command", ["recover", "-f", plain], 2,
+             "--force does not apply to recover", []),
+            ("recover's option elsewhere", ["decrypt", "-r", plain, self.path("o16")], 2,
+             "--recursive does not apply to decrypt", ["o16"]),
+            ("recover without a file", ["recover", "--json"], 2, "at least one FILE", []),
+            ("ambiguous abbreviation", ["encrypt", "--pass", "x", plain, self.path("o13")], 2,
+             "ambiguous", ["o13"]),
+            ("missing option argument", ["encrypt", plain, self.path("o14"), "--shift"], 2,
+             "--shift", ["o14"]),
+            ("suffix without output folder", ["encrypt", "--suffix", ".v", plain,
+                                              self.path("o15")], 2, "--output-dir", ["o15"]),
         ]
         for name, args, status, text, absent in cases:
             with self.subTest(name):
@@ -321,12 +452,12 @@ class Errors(Scratch):
             r = subprocess.run([CLI, "encrypt", "-1", plain, "-"], stdout=out,
                                stderr=subprocess.PIPE)
         self.assertEqual(r.returncode, 1)
-        self.assertIn(b"Source and destination file must be different", r.stderr)
+        self.assertIn(b"source and destination are the same file", r.stderr)
         self.assertEqual(self.read("plain"), b"abcd")
 
     def test_file_size_limit_fails_cleanly_and_keeps_nothing(self):
         # The start-up code ignores SIGXFSZ, so the limit shows as a failed
-        # write: "Disk full", exit 1, no destination and no temporary file.
+        # write: EFBIG, exit 1, no destination and no temporary file.
         plain = self.write("plain", bytes(2**20))
         dest = self.write("dest", b"old")
 
@@ -337,21 +468,26 @@ class Errors(Scratch):
             with self.subTest(target):
                 r = run(["encrypt", "-1", *force, plain, target], preexec_fn=limit)
                 self.assertEqual(r.returncode, 1, r.stderr)
-                self.assertIn(b"Disk full", r.stderr)
+                self.assertIn(b"File too large", r.stderr)
         self.assertFalse(os.path.exists(self.path("new")))
         self.assertEqual(self.read("dest"), b"old")
         self.assertEqual(self.leftovers(), [])
 
-    def test_closed_output_pipe_is_an_error_not_a_silent_death(self):
-        # SIGPIPE is ignored at start-up: the write fails with EPIPE instead.
+    def test_reader_that_stops_early_ends_it_quietly_as_cat(self):
         plain = self.write("plain", bytes(8 * 2**20))
-        p = subprocess.Popen([CLI, "encrypt", "-1", plain, "-"], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE)
-        p.stdout.read(10)
-        p.stdout.close()
-        _, err = p.communicate()
-        self.assertEqual(p.returncode, 1, err)
-        self.assertIn(b"standard output: I/O error 32", err)
+        for reader in ("head -c0", "head -c10 >/dev/null"):
+            with self.subTest(reader):
+                r = subprocess.run(
+                    f"'{CLI}' encrypt -1 '{plain}' - | {reader}; "
+                    f"echo \"${{PIPESTATUS[0]}}\" >&2", shell=True, executable="/bin/bash",
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+                self.assertEqual(r.stderr, f"{128 + signal.SIGPIPE}\n".encode())
+        # A parent that ignores SIGPIPE gets an error and exit 1 instead.
+        r = subprocess.run(f"trap '' PIPE; '{CLI}' encrypt -1 '{plain}' - | head -c0; "
+                           f"echo \"${{PIPESTATUS[0]}}\" >&2", shell=True,
+                           executable="/bin/bash", stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        self.assertEqual(r.stderr, b"varnholt-cli: standard output: Broken pipe\n1\n")
 
     def test_unreadable_source_for_an_ordinary_user(self):
         if os.geteuid() != 0:
@@ -366,8 +502,27 @@ class Errors(Scratch):
         if r.returncode == 126 or b"ermission denied" in r.stderr and b"varnholt" not in r.stderr:
             self.skipTest("the build folder is not reachable for nobody")
         self.assertEqual(r.returncode, 1, r.stderr)
-        self.assertIn(b"secret: File access denied", r.stderr)
+        self.assertIn(b"secret: Permission denied", r.stderr)
         self.assertFalse(os.path.exists(self.path("out")))
+
+
+def wait_until_written(pid, count):
+    """Waits until the process has written count bytes (to any file)."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        with open(f"/proc/{pid}/io") as f:
+            fields = dict(line.split(": ") for line in f.read().splitlines())
+        if int(fields["wchar"]) >= count:
+            return
+        time.sleep(0.01)
+    raise AssertionError("the copy did not start")
+
+
+def ignoring(*signals):
+    def preexec():
+        for signo in signals:
+            signal.signal(signo, signal.SIG_IGN)
+    return preexec
 
 
 class Signals(Scratch):
@@ -380,33 +535,214 @@ class Signals(Scratch):
         chunk = bytes(range(256)) * 1024
         p.stdin.write(chunk)
         p.stdin.flush()
-        # Midway: the temporary file holds data, the source is still open.
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            temps = self.leftovers()
-            if temps and os.path.getsize(self.path(temps[0])) > 0:
-                break
-            time.sleep(0.01)
-        else:
-            self.fail("no temporary file appeared")
+        # Midway: part of the copy is written, the source is still open.
+        wait_until_written(p.pid, len(chunk))
         p.send_signal(signo)
         p.stdin.close()
         p.wait(timeout=30)
         return p.returncode
 
-    def test_sigterm_and_sigint_leave_no_file_and_keep_the_old_one(self):
-        for signo in (signal.SIGTERM, signal.SIGINT):
+    def test_signals_leave_no_file_and_keep_the_old_one(self):
+        for signo in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT,
+                      signal.SIGUSR1, signal.SIGALRM, signal.SIGKILL):
             for dest_exists in (False, True):
                 with self.subTest(signal=signo.name, dest_exists=dest_exists):
                     status = self.interrupt_midway(signo, dest_exists)
                     # Killed by the signal itself: a shell reports 128 + signo.
                     self.assertEqual(status, -signo)
-                    self.assertEqual(self.leftovers(), [])
+                    self.assertEqual(os.listdir(self.dir), ["dest"] if dest_exists else [])
                     if dest_exists:
                         self.assertEqual(self.read("dest"), b"the old content")
                         os.unlink(self.path("dest"))
-                    else:
-                        self.assertFalse(os.path.exists(self.path("dest")))
+
+    def test_signals_ignored_by_the_parent_stay_ignored(self):
+        # A background job (sh -c 'cmd &') and nohup rely on this.
+        data = bytes(range(256)) * 1024
+        for signo in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
+            with self.subTest(signo.name):
+                p = subprocess.Popen([CLI, "encrypt", "-1", "-", self.path("out")],
+                                     stdin=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     preexec_fn=ignoring(signo))
+                p.stdin.write(data)
+                p.stdin.flush()
+                wait_until_written(p.pid, len(data))
+                p.send_signal(signo)
+                p.stdin.write(data)
+                p.stdin.close()
+                self.assertEqual(p.wait(timeout=30), 0, p.stderr.read())
+                self.assertEqual(self.read("out"), encipher(data * 2, True, 0))
+                os.unlink(self.path("out"))
+
+
+class Descriptors(Scratch):
+    def test_closed_standard_descriptors(self):
+        plain = self.write("plain", b"8 bytes!")
+        # Shell redirections close the descriptor before the program starts.
+        cases = [
+            ("closed stdout", f"encrypt -1 '{plain}' - >&-", 1,
+             b"varnholt-cli: standard output: Bad file descriptor\n"),
+            ("closed stdin", f"encrypt -1 - '{self.path('o1')}' <&-", 1,
+             b"varnholt-cli: standard input: Bad file descriptor\n"),
+            ("closed stdin and stderr", f"encrypt -1 '{plain}' '{self.path('o2')}' <&- 2>&-",
+             0, b""),
+        ]
+        for name, command, status, err in cases:
+            with self.subTest(name):
+                r = subprocess.run(f"'{CLI}' {command}", shell=True, capture_output=True)
+                self.assertEqual((r.returncode, r.stderr), (status, err))
+        self.assertFalse(os.path.exists(self.path("o1")))
+        self.assertEqual(self.read("o2"), b" 8ybet!s")
+        self.assertEqual(self.leftovers(), [])
+
+
+class Names(Scratch):
+    def test_names_that_are_not_utf8_keep_their_bytes(self):
+        d = os.fsencode(self.dir)
+        with open(d + b"/p\xff", "wb") as f:
+            f.write(b"Varnholt\n")
+        with open(d + b"/p\xfe", "wb") as f:
+            f.write(b"data\n")
+        r = run(["encrypt", "-2", "--password-file", d + b"/p\xff", d + b"/p\xfe",
+                 self.path("out")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.read("out"), encipher(b"data\n", False, SHIFT))
+
+        os.mkdir(d + b"/a")
+        os.mkdir(d + b"/o")
+        for name in (b"caf\xe9", b"caf\xe8"):
+            with open(d + b"/a/" + name, "wb") as f:
+                f.write(name)
+        r = run(["encrypt", "-1", d + b"/a/caf\xe9", d + b"/a/caf\xe8", "--output-dir", d + b"/o"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for name in (b"caf\xe9", b"caf\xe8"):
+            with open(d + b"/o/" + name, "rb") as f:
+                self.assertEqual(f.read(), encipher(name, True, 0))
+
+    def test_options_anywhere_and_names_after_double_dash(self):
+        self.write("-dash", b"abcd")
+        for environment in ({}, {"POSIXLY_CORRECT": "1"}):
+            with self.subTest(environment=environment):
+                r = run(["encrypt", "--", "-dash", "out", "-1"], cwd=self.dir,
+                        env={**os.environ, **environment})
+                self.assertEqual(r.returncode, 2, r.stderr)  # "-1" is a name after "--"
+                r = run(["encrypt", "-dash", "out"], cwd=self.dir)
+                self.assertIn(b"invalid option '-d'", r.stderr)
+                r = run(["encrypt", "--lev", "--", "-dash", "out"], cwd=self.dir,
+                        env={**os.environ, **environment})
+                self.assertEqual(r.returncode, 2, r.stderr)  # --lev is ambiguous
+                r = run(["encrypt", "--level1", "--", "-dash", "out"], cwd=self.dir,
+                        env={**os.environ, **environment})
+                self.assertEqual(r.returncode, 0, r.stderr)
+                r = run(["encrypt", "./-dash", "out2", "--force", "-1", "--level2", "--sh=0"],
+                        cwd=self.dir, env={**os.environ, **environment})
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.read("out"), b"badc")
+                self.assertEqual(self.read("out2"), b"badc")
+                os.unlink(self.path("out"))
+
+    def test_messages_quote_names_for_the_shell(self):
+        cases = [
+            ("plain", "plain"),
+            ("two words", "'two words'"),
+            ("it's", "'it'\\''s'"),
+            ("red\x1b[31m", "'red'$'\\033''[31m'"),
+            ("line\nbreak", "'line'$'\\n''break'"),
+        ]
+        for name, shown in cases:
+            with self.subTest(name):
+                r = run(["encrypt", "-1", name, self.path("o")], cwd=self.dir)
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr.decode(),
+                                 f"varnholt-cli: {shown}: No such file or directory\n")
+
+
+class Placement(Scratch):
+    def test_nothing_is_replaced_without_force(self):
+        # A destination that appears while the copy runs is kept, and the
+        # copy fails.
+        dest = self.path("dest")
+        p = subprocess.Popen([CLI, "encrypt", "-1", "-", dest], stdin=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        p.stdin.write(bytes(300_000))
+        p.stdin.flush()
+        wait_until_written(p.pid, 300_000)
+        self.write("dest", b"written by someone else")
+        p.stdin.close()
+        self.assertEqual(p.wait(timeout=30), 1)
+        self.assertEqual(p.stderr.read().decode(),
+                         f"varnholt-cli: {dest}: File exists (use --force to replace it)\n")
+        self.assertEqual(self.read("dest"), b"written by someone else")
+        self.assertEqual(os.listdir(self.dir), ["dest"])
+
+    def test_a_batch_never_overwrites_its_own_output(self):
+        for d in ("a", "b", "od"):
+            os.mkdir(self.path(d))
+        self.write("a/x", b"first")
+        self.write("b/x", b"second")
+        for force in ([], ["-f"]):
+            with self.subTest(force=force):
+                r = run(["encrypt", "-1", *force, self.path("a/x"), self.path("b/x"),
+                         "--output-dir", self.path("od")])
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(b"od/x: written already by this command", r.stderr)
+                self.assertIn(b"1 of 2 files failed", r.stderr)
+                self.assertEqual(self.read("od/x"), encipher(b"first", True, 0))
+                os.unlink(self.path("od/x"))
+
+    def test_names_up_to_the_file_system_limit(self):
+        plain = self.write("plain", b"abcd")
+        for length in (239, 255):
+            with self.subTest(length):
+                r = run(["encrypt", "-1", plain, self.path("n" * length)])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.read("n" * length), b"badc")
+
+    def test_permissions_as_cp_gives_them(self):
+        def umask(mask):
+            return lambda: os.umask(mask)
+        # source mode, umask, mode of the new file
+        for mode, mask, expected in ((0o600, 0o022, 0o600), (0o755, 0o077, 0o700),
+                                     (0o4755, 0o022, 0o755), (0o2775, 0o002, 0o775),
+                                     (0o1777, 0o000, 0o777)):
+            with self.subTest(mode=oct(mode), umask=oct(mask)):
+                plain = self.write("plain", b"abcd")
+                os.chmod(plain, mode)
+                r = run(["encrypt", "-1", plain, self.path("new")], preexec_fn=umask(mask))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(os.stat(self.path("new")).st_mode & 0o7777, expected)
+                os.unlink(self.path("new"))
+        # A replaced file keeps its mode (without setuid/setgid), owner and group.
+        plain = self.write("plain", b"abcd")
+        dest = self.write("dest", b"old")
+        os.chmod(dest, 0o6640)
+        if os.geteuid() == 0:
+            os.chown(dest, 65534, 65534)
+        before = os.stat(dest)
+        r = run(["encrypt", "-1", "--force", plain, dest])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        after = os.stat(dest)
+        self.assertEqual((after.st_mode & 0o7777, after.st_uid, after.st_gid),
+                         (0o640, before.st_uid, before.st_gid))
+        self.assertEqual(self.read("dest"), b"badc")
+
+    def test_replacing_another_users_file_drops_group_and_other_bits(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to drop to the user nobody")
+        os.chmod(self.dir, 0o777)
+        plain = self.write("plain", b"abcd")
+        os.chmod(plain, 0o644)
+        dest = self.write("dest", b"old")
+        os.chmod(dest, 0o664)
+        try:
+            r = run(["encrypt", "-1", "--force", plain, dest], preexec_fn=as_nobody)
+        except (PermissionError, subprocess.SubprocessError) as e:
+            self.skipTest(f"cannot run the program as nobody: {e}")
+        if r.returncode == 126 or b"ermission denied" in r.stderr and b"varnholt" not in r.stderr:
+            self.skipTest("the build folder is not reachable for nobody")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        after = os.stat(dest)
+        self.assertEqual((after.st_mode & 0o777, after.st_uid), (0o600, 65534))
+        self.assertEqual(self.read("dest"), b"badc")
 
 
 class Batch(Scratch):
@@ -418,7 +754,7 @@ class Batch(Scratch):
         r = run(["encrypt", "-1", "-2", "--shift", "5", a, self.path("missing"), c,
                  "--output-dir", out])
         self.assertEqual(r.returncode, 1)
-        self.assertIn(b"missing: File not found", r.stderr)
+        self.assertIn(b"missing: No such file or directory", r.stderr)
         self.assertIn(b"1 of 3 files failed", r.stderr)
         self.assertEqual(sorted(os.listdir(out)), ["a.txt", "c.bin"])
         self.assertEqual(self.read("out/a.txt"), encipher(b"first file", True, 5))
@@ -436,7 +772,24 @@ class Batch(Scratch):
         r = run(["decrypt", "-1", "-2", "--shift", "5", os.path.join(out, "a.txt"),
                  "--output-dir", self.path("nowhere")])
         self.assertEqual(r.returncode, 1)
-        self.assertIn(b"nowhere: File not found", r.stderr)
+        self.assertIn(b"nowhere: No such file or directory", r.stderr)
+
+
+    def test_suffix_names_a_folder_of_enciphered_files(self):
+        for d in ("v", "back"):
+            os.mkdir(self.path(d))
+        a = self.write("a.txt", b"first")
+        b = self.write("b.v", b"second")
+        r = run(["encrypt", "-1", "--suffix", ".v", a, b, "--output-dir", self.path("v")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("v"))), ["a.txt.v", "b.v.v"])
+        self.write("v/plain-name", encipher(b"third", True, 0))
+        r = run(["decrypt", "-1", "--suffix=.v", self.path("v/a.txt.v"), self.path("v/b.v.v"),
+                 self.path("v/plain-name"), "--output-dir", self.path("back")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("back"))), ["a.txt", "b.v", "plain-name"])
+        self.assertEqual(self.read("back/a.txt"), b"first")
+        self.assertEqual(self.read("back/plain-name"), b"third")
 
 
 ENGLISH = (
@@ -592,7 +945,7 @@ class Recover(Scratch):
         """A folder of legacy files: two enciphered, one random, and entries
         that cannot be read even by root."""
         os.makedirs(self.path("tree/sub"))
-        self.write("tree/letter.txt", encipher((ENGLISH * 3).encode(), False, 81))
+        self.write("tree/a letter.txt", encipher((ENGLISH * 3).encode(), False, 81))
         self.write("tree/sub/logo.png", encipher(png_sample(), True, 7))
         self.write("tree/noise.bin", random.Random(3).randbytes(20_000))
         os.symlink(self.path("gone"), self.path("tree/dangling"))
@@ -605,26 +958,28 @@ class Recover(Scratch):
         self.assertEqual(r.returncode, 1, r.stderr)
         lines = r.stdout.decode().splitlines()
         self.assertEqual(len(lines), 3, lines)
-        self.assertRegex(lines[0], r"/tree/letter\.txt: ASCII text, Level 1 off, Level 2 on, "
-                                   r"shift 81 \([\d.]+ bits, [\d.]+ ahead\)$")
+        # A line names the file as a message does, quoted for the shell.
+        self.assertRegex(lines[0], r"^'/.*/tree/a letter\.txt': ASCII text, Level 1 off, "
+                                   r"Level 2 on, shift 81 \([\d.]+ bits, [\d.]+ ahead\)$")
         self.assertRegex(lines[1], r"/tree/noise\.bin: cannot tell: no setting gives")
         self.assertRegex(lines[2], r"/tree/sub/logo\.png: PNG image, Level 1 on, Level 2 on, "
                                    r"shift 7 ")
         err = r.stderr.decode()
-        self.assertIn("tree/dangling: File not found", err)
-        self.assertIn("tree/pipe: Not a regular file", err)
+        self.assertIn("tree/dangling: No such file or directory", err)
+        self.assertIn("tree/pipe: not a regular file", err)
 
         status, results, _ = self.recover_json(tree, options=["-r"])
         self.assertEqual(status, 1)
+        # JSON carries the name itself, unquoted.
         by_name = {os.path.basename(x["file"]): x for x in results}
-        self.assertEqual(sorted(by_name), ["dangling", "letter.txt", "logo.png", "noise.bin",
+        self.assertEqual(sorted(by_name), ["a letter.txt", "dangling", "logo.png", "noise.bin",
                                            "pipe"])
         self.assertEqual((by_name["logo.png"]["level1"], by_name["logo.png"]["shift"]), (True, 7))
         self.assertIn("cannot_tell", by_name["noise.bin"])
-        self.assertEqual(by_name["dangling"]["error"], "File not found")
+        self.assertEqual(by_name["dangling"]["error"], "No such file or directory")
 
         # Named files, good ones only: exit 0.
-        r = run(["recover", self.path("tree/letter.txt"), self.path("tree/sub/logo.png")])
+        r = run(["recover", self.path("tree/a letter.txt"), self.path("tree/sub/logo.png")])
         self.assertEqual((r.returncode, len(r.stdout.splitlines())), (0, 2), r.stderr)
 
     def test_decrypt_auto_writes_the_sure_files_and_refuses_the_rest(self):
@@ -650,12 +1005,25 @@ class Recover(Scratch):
 
         r = run(["decrypt", "--auto", sure[0], self.path("plain")])
         self.assertEqual((r.returncode, self.read("plain")), (0, text), r.stderr)
-        for args, message in [(["encrypt", "--auto", sure[0], self.path("x")], "decrypt only"),
+        for args, message in [(["encrypt", "--auto", sure[0], self.path("x")],
+                               "--auto does not apply to encrypt"),
                               (["decrypt", "--auto", "-1", sure[0], self.path("x")], "give no"),
                               (["decrypt", "--auto", "-", self.path("x")], "not '-'")]:
             r = run(args)
             self.assertEqual(r.returncode, 2)
             self.assertIn(message, r.stderr.decode())
+
+    def test_suggested_command_is_safe_to_paste(self):
+        name = "it's; touch PWNED; '.v"
+        self.write(name, encipher(png_sample(), True, 200))
+        r = run(["recover", name], cwd=self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        command = [line.strip() for line in r.stdout.decode().splitlines()
+                   if line.strip().startswith("varnholt-cli decrypt")][0]
+        command = command.replace("varnholt-cli", f"'{CLI}'", 1).replace(" OUTPUT", " out.png")
+        subprocess.run(command, shell=True, cwd=self.dir, check=True)
+        self.assertFalse(os.path.exists(self.path("PWNED")))
+        self.assertEqual(self.read("out.png"), png_sample())
 
 
 class Progress(Scratch):
@@ -707,6 +1075,11 @@ class Help(unittest.TestCase):
         r = run(["--version"])
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout, rb"^varnholt-cli \d+\.\d+\w*\n$")
+
+    def test_links_only_the_c_and_cpp_runtime(self):
+        libraries = subprocess.run(["ldd", CLI], capture_output=True, text=True).stdout
+        self.assertNotIn("Qt", libraries)
+        self.assertNotIn("icu", libraries)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,128 @@
+#include "cli/Quote.h"
+
+#include <cstdint>
+
+namespace varnholt::cli {
+
+namespace {
+
+bool Plain(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("_-./+,:@%=").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The length of the valid, printable UTF-8 sequence at text[i] (2..4
+// bytes), or 0 when the bytes there are not one. C1 controls count as
+// controls.
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = b(i);
+    std::size_t length;
+    std::uint32_t cp;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3Fu);
+    }
+    const bool shortest = (length == 2) || (length == 3 && cp >= 0x800) ||
+                          (length == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
+    if (!shortest || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp <= 0x9F))
+        return 0;
+    return length;
+}
+
+std::string Escaped(unsigned char c) {
+    switch (c) {
+    case '\n':
+        return "\\n";
+    case '\t':
+        return "\\t";
+    case '\r':
+        return "\\r";
+    default: {
+        const char digits[] = {'\\', static_cast<char>('0' + (c >> 6)),
+                               static_cast<char>('0' + ((c >> 3) & 7)),
+                               static_cast<char>('0' + (c & 7))};
+        return std::string(digits, sizeof digits);
+    }
+    }
+}
+
+} // namespace
+
+std::string ShellQuote(std::string_view name) {
+    bool plain = !name.empty() && name.front() != '~';
+    for (std::size_t i = 0; plain && i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (Plain(c)) {
+            ++i;
+        } else if (const std::size_t n = Utf8Length(name, i); n > 0) {
+            i += n;
+        } else {
+            plain = false;
+        }
+    }
+    if (plain)
+        return std::string(name);
+
+    // Runs of printable text in '...', everything else as $'...' between them.
+    std::string out;
+    bool quoted = false;
+    const auto open = [&] {
+        if (!quoted)
+            out += '\'';
+        quoted = true;
+    };
+    const auto close = [&] {
+        if (quoted)
+            out += '\'';
+        quoted = false;
+    };
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == '\'') {
+            close();
+            out += "\\'";
+            ++i;
+        } else if (c >= 0x20 && c < 0x7F) {
+            open();
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t n = Utf8Length(name, i); n > 0) {
+            open();
+            out += name.substr(i, n);
+            i += n;
+        } else {
+            close();
+            out += "$'";
+            while (i < name.size()) {
+                const auto d = static_cast<unsigned char>(name[i]);
+                if ((d >= 0x20 && d < 0x7F) || Utf8Length(name, i) > 0)
+                    break;
+                out += Escaped(d);
+                ++i;
+            }
+            out += '\'';
+        }
+    }
+    close();
+    if (out.empty())
+        out = "''";
+    return out;
+}
+
+} // namespace varnholt::cli
