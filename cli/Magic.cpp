@@ -78,14 +78,26 @@ std::optional<Recognition> MagicRecognizer::Recognize(std::span<const std::uint8
     // A magic of two fixed bytes (or of a few ranges) matches one in a few
     // hundred tries of random bytes, and recover makes 510 tries; a magic at
     // a larger offset counts for nothing here (the own signatures know tar).
+    // Four bytes are changed at once first, and only a group that changes
+    // the kind is probed byte by byte: a weak magic costs a few calls.
     const std::string key = KindKey(description);
     std::vector<std::uint8_t> probe(plain.begin(), plain.end());
+    const std::size_t probed = std::min<std::size_t>(probe.size(), 16);
+    const auto changes = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            probe[i] ^= 1;
+        const bool changed = KindKey(Describe(Cookie_->Magic, probe)) != key;
+        for (std::size_t i = from; i < to; ++i)
+            probe[i] ^= 1;
+        return changed;
+    };
     int fixed = 0;
-    for (std::size_t i = 0; i < std::min<std::size_t>(probe.size(), 16) && fixed < 8; ++i) {
-        probe[i] ^= 1;
-        if (KindKey(Describe(Cookie_->Magic, probe)) != key)
-            ++fixed;
-        probe[i] ^= 1;
+    for (std::size_t group = 0; group < probed && fixed < 8; group += 4) {
+        const std::size_t end = std::min(group + 4, probed);
+        if (!changes(group, end))
+            continue;
+        for (std::size_t i = group; i < end && fixed < 8; ++i)
+            fixed += changes(i, i + 1) ? 1 : 0;
     }
     const double bytes = fixed;
     Recognition r;
