@@ -13,7 +13,9 @@ constexpr unsigned Cipher = Encrypt | Decrypt;
 const char* const Usage =
     "Usage: varnholt-cli encrypt|decrypt [OPTION]... SOURCE DEST\n"
     "  or:  varnholt-cli encrypt|decrypt [OPTION]... SOURCE... --output-dir DIR\n"
-    "  or:  varnholt-cli recover [--json] FILE\n";
+    "  or:  varnholt-cli decrypt --auto SOURCE DEST\n"
+    "  or:  varnholt-cli decrypt --auto SOURCE... --output-dir DIR\n"
+    "  or:  varnholt-cli recover [--json] [-r] FILE...\n";
 
 const char* const Description =
     "Makes an enciphered copy of a file, or turns one back, in the format of the\n"
@@ -24,15 +26,16 @@ const char* const Description =
 const char* const Epilogue =
     "'-' as SOURCE or DEST is standard input or output. Level 2 takes its\n"
     "password from --password-file, --password-stdin, or the terminal, or its\n"
-    "shift from --shift. recover guesses lost settings from a file's first bytes.\n"
+    "shift from --shift. recover guesses lost settings from each file's first\n"
+    "bytes; decrypt --auto deciphers with them where the best stands clear.\n"
     "\n"
     "A new file gets the source's permissions less the umask, without setuid,\n"
     "setgid and sticky; a replaced file keeps its mode, owner and group. A\n"
     "destination appears only complete, and never over an existing file without\n"
     "--force; a batch never writes one name twice.\n"
     "\n"
-    "Exit status: 0 success, 1 a file failed (or recover found nothing\n"
-    "plausible), 2 usage error; a signal kills it after cleaning up.\n";
+    "Exit status: 0 success, 1 a file failed (or recover cannot tell a file's\n"
+    "settings), 2 usage error; a signal kills it after cleaning up.\n";
 
 Command CommandNamed(std::string_view name) {
     if (name == "encrypt")
@@ -85,7 +88,9 @@ const std::vector<OptionSpec>& Table() {
         {"suffix", 0, "EXT", Cipher, "names in DIR: add EXT (encrypt), remove it (decrypt)"},
         {"force", 'f', nullptr, Cipher, "replace an existing destination"},
         {"quiet", 'q', nullptr, Cipher, "show no progress"},
-        {"json", 0, nullptr, Recover, "print the candidates as JSON"},
+        {"auto", 0, nullptr, Decrypt, "use the settings recover finds, where it is sure"},
+        {"json", 0, nullptr, Recover, "one JSON object per file and line"},
+        {"recursive", 'r', nullptr, Recover, "every file under each FOLDER"},
         {"help", 'h', nullptr, AnyCommand, "show this help and exit"},
         {"version", 'V', nullptr, AnyCommand, "show the version and exit"},
     };

@@ -5,7 +5,7 @@
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/Password.h"
-#include "cli/Recover.h"
+#include "cli/RecoverCommand.h"
 #include "system/ProcessDefences.h"
 
 #include <algorithm>
@@ -57,28 +57,10 @@ bool PrintOut(const std::string& text) {
     return false;
 }
 
-int RunRecover(const Arguments& args) {
-    if (args.Operands.size() != 1)
-        return Usage("recover takes one FILE");
-    const std::string& path = args.Operands[0];
-    std::vector<std::uint8_t> sample;
-    try {
-        sample = ReadRecoverSample(path);
-    } catch (const FileError& e) {
-        PrintFileError(e);
-        return ExitFailed;
-    }
-
-    const std::vector<Candidate> candidates = RankSettings(sample, 5);
-    if (!PrintOut(args.Has("json") ? CandidatesJson(candidates) : CandidatesText(candidates, path)))
-        return ExitFailed;
-    if (candidates.empty()) {
-        PrintError(DisplayName(path) +
-                   ": no setting gives plausible data (random or not enciphered "
-                   "by this format?)");
-        return ExitFailed;
-    }
-    return ExitOk;
+int RecoverFiles(const Arguments& args) {
+    if (args.Operands.empty())
+        return Usage("recover takes at least one FILE");
+    return RunRecover(args.Operands, {args.Has("json"), args.Has("recursive")});
 }
 
 // The output name for a source in a batch: its base name, with --suffix
@@ -132,6 +114,10 @@ int RunCipher(const Arguments& args) {
     }
     if (sources > 1)
         return Usage("give only one of --password-file, --password-stdin and --shift");
+    const bool autoSettings = args.Has("auto");
+    if (autoSettings &&
+        (sources > 0 || settings.Active.Level1 || settings.Active.Level2 || args.Has("codepage")))
+        return Usage("--auto finds the levels and the shift itself; give no levels or password");
     if (!settings.Active.Level2 && (sources > 0 || args.Has("codepage")))
         return Usage("a password, shift or code page needs Level 2 (-2)");
 
@@ -155,10 +141,19 @@ int RunCipher(const Arguments& args) {
     OutputOptions options;
     options.Force = args.Has("force");
     options.Progress = !args.Has("quiet") && ::isatty(STDERR_FILENO);
+    if (autoSettings && stdinData)
+        return Usage("--auto reads a file twice; give a file, not '-'");
+    // One file with the settings given, or with those recover finds.
+    const auto run = [&](const std::string& source, const std::string& dest) {
+        if (autoSettings)
+            AutoDecryptFile(source, dest, options);
+        else
+            CipherFile(settings, source, dest, options);
+    };
 
     if (!batch) {
         try {
-            CipherFile(settings, paths[0], paths[1], options);
+            run(paths[0], paths[1]);
             return ExitOk;
         } catch (const FileError& e) {
             PrintFileError(e);
@@ -185,7 +180,7 @@ int RunCipher(const Arguments& args) {
             // Two sources of one name: the second must not replace the first.
             if (!written.insert(dest).second)
                 throw FileError(DisplayName(dest), "written already by this command");
-            CipherFile(settings, source, dest, options);
+            run(source, dest);
         } catch (const FileError& e) {
             PrintFileError(e);
             ++failed;
@@ -223,6 +218,6 @@ int main(int argc, char* argv[]) {
         return PrintOut(std::string(Program) + " " + VARNHOLT_CLI_VERSION + "\n") ? ExitOk
                                                                                   : ExitFailed;
     if (args.Which == Recover)
-        return RunRecover(args);
+        return RecoverFiles(args);
     return RunCipher(args);
 }

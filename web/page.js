@@ -180,8 +180,11 @@
       };
       cell('Levels', levels || 'none');
       cell('Shift', c.level2 ? String(c.shift) : '–');
-      cell('Confidence', c.score >= 100 ? 'high (signature)'
-        : `text score ${Math.round(c.score)} of 99`);
+      // Scores are bits of evidence against random bytes; what counts is how
+      // far the best stands above the next.
+      const ahead = index === 0 && list.length > 1
+        ? `, ${(c.score - list[1].score).toFixed(1)} ahead of the next` : '';
+      cell('Confidence', `${c.score.toFixed(1)} bits${ahead}`);
       cell('Example password', c.password || '–');
       const button = document.createElement('button');
       button.type = 'button';

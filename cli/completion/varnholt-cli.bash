@@ -20,10 +20,12 @@ _varnholt_cli() {
     done
     if [[ $cur == -* ]]; then
         case $command in
-            recover) COMPREPLY=($(compgen -W "--json --help" -- "$cur")) ;;
+            recover) COMPREPLY=($(compgen -W "--json --recursive --help" -- "$cur")) ;;
             "") COMPREPLY=($(compgen -W "--help --version" -- "$cur")) ;;
+            encrypt) COMPREPLY=($(compgen -W "--level1 --level2 --password-file --password-stdin
+                --shift --codepage --output-dir --suffix --force --quiet --help" -- "$cur")) ;;
             *) COMPREPLY=($(compgen -W "--level1 --level2 --password-file --password-stdin --shift
-                --codepage --output-dir --suffix --force --quiet --help" -- "$cur")) ;;
+                --codepage --output-dir --suffix --force --quiet --auto --help" -- "$cur")) ;;
         esac
         return
     fi

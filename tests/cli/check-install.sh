@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the cli component alone into a scratch DESTDIR and checks that it
 # is complete (program, manual page, shell completion) and links only the C
-# and C++ runtime, so the varnholt-cli package installs anywhere.
+# and C++ runtime and libmagic (with the compressors it reads), so the
+# varnholt-cli package installs anywhere.
 # Usage: check-install.sh BUILD_DIR BINDIR MANDIR DATADIR
 set -euo pipefail
 build=$1 bindir=$2 mandir=$3 datadir=$4
@@ -31,8 +32,9 @@ if [[ -n $extra ]]; then
     exit 1
 fi
 
-if ldd "$stage$bindir/varnholt-cli" | grep -v -E "linux-vdso|ld-linux|lib(c|m|stdc\+\+|gcc_s|asan|ubsan)\.so"; then
-    echo "varnholt-cli links more than the C and C++ runtime"
+if ldd "$stage$bindir/varnholt-cli" |
+    grep -v -E "linux-vdso|ld-linux|lib(c|m|stdc\+\+|gcc_s|asan|ubsan|magic|lzma|bz2|z)\.so"; then
+    echo "varnholt-cli links more than the C and C++ runtime and libmagic"
     exit 1
 fi
 

@@ -449,6 +449,9 @@ class Errors(Scratch):
             ("recover of a folder", ["recover", self.dir], 1, "Is a directory", []),
             ("option of another command", ["recover", "-f", plain], 2,
              "--force does not apply to recover", []),
+            ("recover's option elsewhere", ["decrypt", "-r", plain, self.path("o16")], 2,
+             "--recursive does not apply to decrypt", ["o16"]),
+            ("recover without a file", ["recover", "--json"], 2, "at least one FILE", []),
             ("ambiguous abbreviation", ["encrypt", "--pass", "x", plain, self.path("o13")], 2,
              "ambiguous", ["o13"]),
             ("missing option argument", ["encrypt", plain, self.path("o14"), "--shift"], 2,
@@ -866,7 +869,23 @@ def elf_sample():
         return f.read(200_000)
 
 
+def ar_sample(name=b"notes.txt"):
+    """An ar archive (the container of Debian packages and static libraries)."""
+    body = (ENGLISH * 3).encode()
+    header = (name + b"/").ljust(16) + b"0".ljust(12) + b"0".ljust(6) + b"0".ljust(6) + \
+        b"100644".ljust(8) + str(len(body)).encode().ljust(10) + b"`\n"
+    return b"!<arch>\n" + header + body
+
+
+def bytecode_sample():
+    import importlib.util
+    import marshal
+    code = compile("def greet(name):\n    return 'hello ' + name\n" * 20, "greet.py", "exec")
+    return importlib.util.MAGIC_NUMBER + bytes(12) + marshal.dumps(code)
+
+
 class Recover(Scratch):
+    # Kinds the byte model or a signature must find, with the kind's name.
     SAMPLES = {
         "PNG image": png_sample,
         "PDF document": pdf_sample,
@@ -874,16 +893,20 @@ class Recover(Scratch):
         "Office document (OOXML)": office_sample,
         "gzip data": lambda: gzip.compress((ENGLISH * 50).encode()),
         "ELF executable": elf_sample,
+        "ar archive": ar_sample,
+        "Python bytecode": bytecode_sample,
         "ASCII text": lambda: (ENGLISH * 4).encode(),
         "UTF-8 text": lambda: (UTF8_TEXT * 4).encode(),
+        "UTF-16LE text": lambda: (ENGLISH * 4).encode("utf-16-le"),
+        "UTF-16LE text with BOM": lambda: (UTF8_TEXT * 4).encode("utf-16"),
     }
 
-    def recover_json(self, path):
+    def recover_json(self, *paths, options=()):
         import json
-        r = run(["recover", "--json", path])
-        return r.returncode, json.loads(r.stdout), r.stderr
+        r = run(["recover", "--json", *options, *paths])
+        return r.returncode, [json.loads(line) for line in r.stdout.splitlines()], r.stderr
 
-    def test_finds_the_exact_settings_of_each_sample(self):
+    def test_finds_the_exact_settings_of_each_kind(self):
         rng = random.Random(10)
         for kind, make in self.SAMPLES.items():
             data = make()
@@ -891,19 +914,21 @@ class Recover(Scratch):
             for level1, shift in settings:
                 with self.subTest(kind=kind, level1=level1, shift=shift):
                     path = self.write("sample", encipher(data, level1, shift))
-                    status, candidates, err = self.recover_json(path)
+                    status, [result], err = self.recover_json(path)
                     self.assertEqual(status, 0, err)
-                    best = candidates[0]
-                    self.assertEqual((best["level1"], best["level2"], best["shift"], best["kind"]),
-                                     (level1, shift != 0, shift, kind), candidates[:2])
+                    self.assertEqual((result["file"], result["level1"], result["level2"],
+                                      result["shift"], result["kind"]),
+                                     (path, level1, shift != 0, shift, kind),
+                                     result["candidates"][:2])
+                    self.assertGreater(result["margin"], 0)
                     # The example password gives that shift, and deciphers.
-                    pw = best["password"]
+                    pw = result["password"]
                     self.assertTrue(pw.isascii() and pw.isprintable())
                     self.assertEqual(sum(pw.encode()) % 255, shift)
-                    self.assertEqual([sorted(c) for c in candidates],
-                                     [sorted(["level1", "level2", "shift", "password", "kind",
-                                              "why", "score"])] * len(candidates))
-                    scores = [c["score"] for c in candidates]
+                    keys = ["level1", "level2", "shift", "password", "kind", "why", "score"]
+                    self.assertEqual([sorted(c) for c in result["candidates"]],
+                                     [sorted(keys)] * len(result["candidates"]))
+                    scores = [c["score"] for c in result["candidates"]]
                     self.assertEqual(scores, sorted(scores, reverse=True))
                     if shift:
                         self.write("pw", pw.encode())
@@ -911,24 +936,108 @@ class Recover(Scratch):
                                  self.path("pw"), path, "-"])
                         self.assertEqual(r.stdout, data)
 
-    def test_random_bytes_are_not_plausible(self):
-        for seed in range(3):
-            path = self.write("random", random.Random(seed).randbytes(100_000))
-            status, candidates, err = self.recover_json(path)
-            self.assertEqual((status, candidates), (1, []))
-            self.assertIn(b"no setting gives plausible data", err)
-        status, candidates, _ = self.recover_json(self.write("empty", b""))
-        self.assertEqual((status, candidates), (1, []))
+    def test_constant_random_and_tiny_data_cannot_tell(self):
+        cases = [
+            ("zeros", bytes(40_000), "one value"),
+            ("one repeated byte", b"\x41" * 5000, "one value"),
+            ("near-constant", bytes(16_000) + b"abc" * 100, "one value"),
+            ("too few bytes", b"abcde", "too few bytes"),
+            ("empty", b"", "too few bytes"),
+        ] + [(f"random {seed}", random.Random(seed).randbytes(size), "no setting gives")
+             for seed, size in enumerate([100, 3000, 100_000])]
+        for name, data, reason in cases:
+            with self.subTest(name):
+                path = self.write("sample", data)
+                status, [result], err = self.recover_json(path)
+                self.assertEqual(status, 1, err)
+                self.assertEqual(sorted(result), ["cannot_tell", "file"])
+                self.assertIn(reason, result["cannot_tell"])
+                r = run(["recover", path])
+                self.assertEqual((r.returncode, r.stdout), (1, b""))
+                self.assertIn(b"sample: cannot tell: ", r.stderr)
+                self.assertIn(reason.encode(), r.stderr)
 
     def test_text_report_names_the_settings_and_a_command(self):
         path = self.write("sample", encipher(png_sample(), True, 200))
         r = run(["recover", path])
         self.assertEqual(r.returncode, 0, r.stderr)
         text = r.stdout.decode()
-        self.assertIn("PNG image", text)
+        self.assertRegex(text, r"^1\. PNG image \(score [\d.]+ bits, [\d.]+ ahead of the next\)")
         self.assertIn("Level 1 on, Level 2 on, shift 200", text)
         self.assertIn("example password: ", text)
         self.assertIn("varnholt-cli decrypt -1 -2 --shift 200", text)
+
+    def folder(self):
+        """A folder of legacy files: two enciphered, one random, and entries
+        that cannot be read even by root."""
+        os.makedirs(self.path("tree/sub"))
+        self.write("tree/a letter.txt", encipher((ENGLISH * 3).encode(), False, 81))
+        self.write("tree/sub/logo.png", encipher(png_sample(), True, 7))
+        self.write("tree/noise.bin", random.Random(3).randbytes(20_000))
+        os.symlink(self.path("gone"), self.path("tree/dangling"))
+        os.mkfifo(self.path("tree/pipe"))
+        return self.path("tree")
+
+    def test_folder_run_gives_a_line_per_file_and_fails_for_the_unknown(self):
+        tree = self.folder()
+        r = run(["recover", "-r", tree], timeout=60)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        lines = r.stdout.decode().splitlines()
+        self.assertEqual(len(lines), 3, lines)
+        # A line names the file as a message does, quoted for the shell.
+        self.assertRegex(lines[0], r"^'/.*/tree/a letter\.txt': ASCII text, Level 1 off, "
+                                   r"Level 2 on, shift 81 \([\d.]+ bits, [\d.]+ ahead\)$")
+        self.assertRegex(lines[1], r"/tree/noise\.bin: cannot tell: no setting gives")
+        self.assertRegex(lines[2], r"/tree/sub/logo\.png: PNG image, Level 1 on, Level 2 on, "
+                                   r"shift 7 ")
+        err = r.stderr.decode()
+        self.assertIn("tree/dangling: No such file or directory", err)
+        self.assertIn("tree/pipe: not a regular file", err)
+
+        status, results, _ = self.recover_json(tree, options=["-r"])
+        self.assertEqual(status, 1)
+        # JSON carries the name itself, unquoted.
+        by_name = {os.path.basename(x["file"]): x for x in results}
+        self.assertEqual(sorted(by_name), ["a letter.txt", "dangling", "logo.png", "noise.bin",
+                                           "pipe"])
+        self.assertEqual((by_name["logo.png"]["level1"], by_name["logo.png"]["shift"]), (True, 7))
+        self.assertIn("cannot_tell", by_name["noise.bin"])
+        self.assertEqual(by_name["dangling"]["error"], "No such file or directory")
+
+        # Named files, good ones only: exit 0.
+        r = run(["recover", self.path("tree/a letter.txt"), self.path("tree/sub/logo.png")])
+        self.assertEqual((r.returncode, len(r.stdout.splitlines())), (0, 2), r.stderr)
+
+    def test_decrypt_auto_writes_the_sure_files_and_refuses_the_rest(self):
+        text, png = (ENGLISH * 3).encode(), png_sample()
+        sure = [self.write("letter.txt", encipher(text, True, 33)),
+                self.write("logo.png", encipher(png, False, 150))]
+        # UTF-16 without a byte order mark: little-endian with Level 1 off
+        # and big-endian with Level 1 on give the same bytes.
+        unsure = self.write("wide.txt", encipher((ENGLISH * 3).encode("utf-16-le"), False, 9))
+        noise = self.write("noise.bin", random.Random(4).randbytes(5000))
+        os.mkdir(self.path("out"))
+        r = run(["decrypt", "--auto", *sure, unsure, noise, "--output-dir", self.path("out")])
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("out"))), ["letter.txt", "logo.png"])
+        self.assertEqual(self.read("out/letter.txt"), text)
+        self.assertEqual(self.read("out/logo.png"), png)
+        err = r.stderr.decode()
+        self.assertRegex(err, r"wide\.txt: not deciphered: the best settings stand only [\d.]+ "
+                              r"bits above the next \(20\.0 needed\): UTF-16LE text, Level 1 off, "
+                              r"Level 2 on, shift 9, [\d.]+ bits; UTF-16BE text, Level 1 on")
+        self.assertIn("noise.bin: not deciphered: cannot tell", err)
+        self.assertIn("2 of 4 files failed", err)
+
+        r = run(["decrypt", "--auto", sure[0], self.path("plain")])
+        self.assertEqual((r.returncode, self.read("plain")), (0, text), r.stderr)
+        for args, message in [(["encrypt", "--auto", sure[0], self.path("x")],
+                               "--auto does not apply to encrypt"),
+                              (["decrypt", "--auto", "-1", sure[0], self.path("x")], "give no"),
+                              (["decrypt", "--auto", "-", self.path("x")], "not '-'")]:
+            r = run(args)
+            self.assertEqual(r.returncode, 2)
+            self.assertIn(message, r.stderr.decode())
 
     def test_suggested_command_is_safe_to_paste(self):
         name = "it's; touch PWNED; '.v"

@@ -1,0 +1,87 @@
+// The general model behind recover: how much likelier the bytes of a
+// deciphered sample are under a model of ordinary files than as random bytes,
+// in bits. It needs no signature, so it ranks kinds no signature names, and
+// it is plain C++ for every front end (the browser page has no libmagic).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace varnholt::cli {
+
+// The kinds of data the model knows, each a byte distribution for every
+// position modulo 4 (so UTF-16 and UTF-32 show their zero bytes).
+enum class ByteClass : std::uint8_t {
+    Text,     // ASCII or Western text
+    HighText, // 8-bit code page text with many letters above 0x7F
+    Utf8Text, // UTF-8 text of a script outside ASCII
+    Utf16LE,  // UTF-16 text, little-endian
+    Utf16BE,  // UTF-16 text, big-endian
+    Utf32LE,  // UTF-32 text, little-endian
+    Utf32BE,  // UTF-32 text, big-endian
+    Binary,   // zeros, small numbers, some ASCII
+    Count
+};
+
+const char* ClassName(ByteClass c);
+
+// The enciphered sample cut into blocks, each with one byte histogram per
+// position modulo 4; a candidate's score then costs no pass over the bytes.
+class ByteModel {
+  public:
+    explicit ByteModel(std::span<const std::uint8_t> enciphered);
+
+    struct Score {
+        double Bits = 0;                       // evidence against random bytes, >= 0
+        ByteClass Dominant = ByteClass::Count; // the class that explains most, or Count
+    };
+    // The evidence for the sample deciphered with these settings: each block
+    // scored by its best class (or as random, 0 bits), summed.
+    Score Evaluate(bool level1, std::uint8_t shift) const;
+
+    // The same with the whole sample as one block: a few times cheaper, and
+    // close enough to choose the settings worth Evaluate.
+    double Coarse(bool level1, std::uint8_t shift) const;
+
+    // Evidence that Level 1 is on (positive) or off (negative), in bits, from
+    // the pairs of adjacent bytes that straddle two Level 1 pairs: read in the
+    // right order they are neighbours of the plain file and repeat far more
+    // often than the bytes three apart that the wrong order puts there. The
+    // same for every shift. 0 when the difference could be chance.
+    double PairOrderBits() const { return PairOrderBits_; }
+
+  private:
+    struct Block {
+        // Per position modulo 4, and for all positions: how often each
+        // enciphered value occurs. Dense, so a score is a run of dot products.
+        std::array<std::array<std::int32_t, 256>, 5> Counts{};
+    };
+    // The best class's bits, or floor when no class reaches it.
+    double BlockBits(const Block& block, bool level1, std::uint8_t shift, std::size_t& bestClass,
+                     double floor) const;
+
+    std::vector<Block> Blocks_;
+    Block Whole_;
+    double PairOrderBits_ = 0;
+};
+
+// UTF-8 evidence for a deciphered sample: bits for each valid multi-byte
+// character, a cost for each byte that breaks the encoding.
+struct Utf8Evidence {
+    std::size_t Multibyte = 0;
+    std::size_t Invalid = 0;
+    std::size_t High = 0; // bytes >= 0x80
+};
+Utf8Evidence CheckUtf8(std::span<const std::uint8_t> plain);
+
+// Evidence that deciphered text is in its right byte order, from its letter
+// pairs: the common pairs of English and its neighbours make about 40% of a
+// text's adjacent letter pairs, and some 15% when Level 1 is read wrongly.
+// Decides Level 1 for text too short for the pair order of ByteModel.
+double LetterPairBits(std::span<const std::uint8_t> plain);
+
+} // namespace varnholt::cli
