@@ -60,7 +60,7 @@ std::string UnknownOptionText(std::string_view arg) {
     name = name.substr(0, name.find('='));
     std::string matches;
     int count = 0;
-    for (const OptionSpec& o : Table()) {
+    for (const OptionRow& o : Table()) {
         const std::string_view full = o.Long;
         if (full.starts_with(name)) {
             matches += std::string(matches.empty() ? "" : ", ") + "--" + o.Long;
@@ -74,8 +74,8 @@ std::string UnknownOptionText(std::string_view arg) {
 
 } // namespace
 
-const std::vector<OptionSpec>& Table() {
-    static const std::vector<OptionSpec> table = {
+const std::vector<OptionRow>& Table() {
+    static const std::vector<OptionRow> table = {
         {"level1", '1', nullptr, Cipher, "Level 1: swap the two bytes of every pair"},
         {"level2", '2', nullptr, Cipher, "Level 2: shift every byte by the password's sum"},
         {"password-file", 0, "FILE", Cipher, "read the password from FILE (first line)"},
@@ -105,13 +105,13 @@ std::optional<std::string> Arguments::Value(std::string_view name) const {
 }
 
 Arguments ParseArguments(int argc, char* argv[]) {
-    const std::vector<OptionSpec>& table = Table();
+    const std::vector<OptionRow>& table = Table();
     std::vector<option> longs;
     // '-': operands come back in order, options may stand anywhere whatever
     // POSIXLY_CORRECT says; ':': a missing value is told apart.
     std::string shorts = "-:";
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionSpec& o = table[i];
+        const OptionRow& o = table[i];
         longs.push_back({o.Long, o.Value ? required_argument : no_argument, nullptr,
                          static_cast<int>(0x100 + i)});
         if (o.Short) {
@@ -123,7 +123,7 @@ Arguments ParseArguments(int argc, char* argv[]) {
     longs.push_back({nullptr, 0, nullptr, 0});
 
     Arguments args;
-    std::vector<std::pair<const OptionSpec*, std::string>> seen;
+    std::vector<std::pair<const OptionRow*, std::string>> seen;
     ::opterr = 0;
     ::optind = 0; // 0: a full reset, also of GNU's permutation state
     for (;;) {
@@ -152,20 +152,20 @@ Arguments ParseArguments(int argc, char* argv[]) {
                     : "-" + std::string(1, static_cast<char>(::optopt));
             throw UsageError("option '" + name + "' needs a value");
         }
-        const OptionSpec* spec = nullptr;
+        const OptionRow* row = nullptr;
         if (c >= 0x100)
-            spec = &table[static_cast<std::size_t>(c - 0x100)];
+            row = &table[static_cast<std::size_t>(c - 0x100)];
         else
-            for (const OptionSpec& o : table)
+            for (const OptionRow& o : table)
                 if (o.Short == c)
-                    spec = &o;
-        seen.emplace_back(spec, spec->Value ? ::optarg : "");
+                    row = &o;
+        seen.emplace_back(row, row->Value ? ::optarg : "");
     }
     for (int i = ::optind; i < argc; ++i)
         args.Operands.emplace_back(argv[i]);
 
-    for (const auto& [spec, value] : seen)
-        args.Given[spec->Long] = value;
+    for (const auto& [row, value] : seen)
+        args.Given[row->Long] = value;
     // --help and --version answer whatever else is given.
     if (args.Has("help") || args.Has("version"))
         return args;
@@ -176,9 +176,9 @@ Arguments ParseArguments(int argc, char* argv[]) {
     if (args.Which == NoCommand)
         throw UsageError("unknown command '" + args.Operands.front() + "'");
     args.Operands.erase(args.Operands.begin());
-    for (const auto& [spec, value] : seen) {
-        if ((spec->Commands & args.Which) == 0)
-            throw UsageError("--" + std::string(spec->Long) + " does not apply to " +
+    for (const auto& [row, value] : seen) {
+        if ((row->Commands & args.Which) == 0)
+            throw UsageError("--" + std::string(row->Long) + " does not apply to " +
                              CommandName(args.Which));
     }
     return args;
@@ -186,7 +186,7 @@ Arguments ParseArguments(int argc, char* argv[]) {
 
 std::string HelpText() {
     std::string text = std::string(Usage) + "\n" + Description + "\nOptions:\n";
-    for (const OptionSpec& o : Table()) {
+    for (const OptionRow& o : Table()) {
         std::string left = o.Short ? std::string("  -") + o.Short + ", --" : "      --";
         left += o.Long;
         if (o.Value)

@@ -23,7 +23,7 @@ enum Command : unsigned {
     AnyCommand = Encrypt | Decrypt | Recover,
 };
 
-struct OptionSpec {
+struct OptionRow {
     const char* Long;     // "password-file"
     char Short;           // '2', or 0 for none
     const char* Value;    // the value's name in --help ("FILE"), nullptr for a switch
@@ -31,7 +31,7 @@ struct OptionSpec {
     const char* HelpText; // one line of --help
 };
 
-const std::vector<OptionSpec>& Table();
+const std::vector<OptionRow>& Table();
 
 struct Arguments {
     Command Which = NoCommand;
