@@ -2,6 +2,7 @@
 
 #include "cli/Errors.h"
 #include "cli/Interrupt.h"
+#include "cli/Utf8.h"
 #include "system/Descriptor.h"
 #include "system/Io.h"
 
@@ -73,40 +74,15 @@ void ReadPasswordFile(const std::string& path, std::string& line) {
     ReadLine(file.Get(), shown, line);
 }
 
-// Strict UTF-8 (no overlong forms, surrogates or bytes past U+10FFFF) into
-// code points; false at the first invalid byte.
+// Strict UTF-8 into code points; false at the first invalid byte.
 bool DecodeUtf8(const std::string& text, std::u32string& out) {
     out.clear();
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        char32_t cp = lead;
-        if (lead >= 0x80) {
-            if (lead >= 0xC2 && lead <= 0xDF) {
-                length = 2;
-                cp = lead & 0x1Fu;
-            } else if (lead >= 0xE0 && lead <= 0xEF) {
-                length = 3;
-                cp = lead & 0x0Fu;
-            } else if (lead >= 0xF0 && lead <= 0xF4) {
-                length = 4;
-                cp = lead & 0x07u;
-            } else {
-                return false;
-            }
-            if (i + length > text.size())
-                return false;
-            for (std::size_t k = 1; k < length; ++k) {
-                const auto b = static_cast<unsigned char>(text[i + k]);
-                if ((b & 0xC0) != 0x80)
-                    return false;
-                cp = (cp << 6) | (b & 0x3Fu);
-            }
-            if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                (cp >= 0xD800 && cp <= 0xDFFF))
-                return false;
-        }
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8At(text, i, cp);
+        if (length == 0)
+            return false;
         out.push_back(cp);
         i += length;
     }

@@ -1,6 +1,7 @@
 #include "cli/Quote.h"
 
-#include <cstdint>
+#include "cli/Utf8.h"
+
 
 namespace varnholt::cli {
 
@@ -15,32 +16,9 @@ bool Plain(unsigned char c) {
 // bytes), or 0 when the bytes there are not one. C1 controls count as
 // controls.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = b(i);
-    std::size_t length;
-    std::uint32_t cp;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3Fu);
-    }
-    const bool shortest = (length == 2) || (length == 3 && cp >= 0x800) ||
-                          (length == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
-    if (!shortest || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp <= 0x9F))
+    char32_t cp = 0;
+    const std::size_t length = DecodeUtf8At(text, i, cp);
+    if (length < 2 || (cp >= 0x80 && cp <= 0x9F))
         return 0;
     return length;
 }
