@@ -2,7 +2,6 @@
 
 #include "cli/Utf8.h"
 
-
 namespace varnholt::cli {
 
 namespace {
