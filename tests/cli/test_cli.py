@@ -715,6 +715,54 @@ class Placement(Scratch):
                 self.assertEqual(self.read("od/x"), encipher(b"first", True, 0))
                 os.unlink(self.path("od/x"))
 
+    def test_where_the_file_system_has_no_anonymous_files(self):
+        # The copy goes to a named temporary file instead: placed as the
+        # anonymous one is, and never left behind.
+        shim = os.environ.get("VARNHOLT_NO_ANONYMOUS_FILES", "")
+        if not shim:
+            self.skipTest("VARNHOLT_NO_ANONYMOUS_FILES is not set")
+        env = dict(os.environ, LD_PRELOAD=shim)
+        # A sanitized build's runtime must otherwise come first.
+        env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        plain = self.write("plain", bytes(range(256)) * 1000 + b"x")
+        enciphered = encipher(self.read("plain"), True, 0)
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
+
+        # name, options, destination's old content (None: none), limit,
+        # exit status, the destination's content afterwards
+        cases = [
+            ("new", [], None, None, 0, enciphered),
+            ("kept", [], b"old", None, 1, b"old"),
+            ("replaced", ["--force"], b"old", None, 0, enciphered),
+            ("write fails", ["--force"], b"old", limit, 1, b"old"),
+        ]
+        for name, options, old, preexec, status, after in cases:
+            with self.subTest(name):
+                dest = self.path(name)
+                if old is not None:
+                    self.write(name, old)
+                r = run(["encrypt", "-1", *options, plain, dest], env=env, preexec_fn=preexec)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(self.read(name), after)
+                self.assertEqual(self.leftovers(), [])
+
+        # A destination that appears while the copy runs is kept.
+        dest = self.path("raced")
+        p = subprocess.Popen([CLI, "encrypt", "-1", "-", dest], stdin=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=env)
+        p.stdin.write(bytes(300_000))
+        p.stdin.flush()
+        wait_until_written(p.pid, 300_000)
+        self.write("raced", b"written by someone else")
+        p.stdin.close()
+        self.assertEqual(p.wait(timeout=30), 1)
+        self.assertIn(b"File exists (use --force to replace it)", p.stderr.read())
+        self.assertEqual(self.read("raced"), b"written by someone else")
+        self.assertEqual(self.leftovers(), [])
+
     def test_names_up_to_the_file_system_limit(self):
         plain = self.write("plain", b"abcd")
         for length in (239, 255):
