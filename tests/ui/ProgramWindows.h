@@ -1,6 +1,7 @@
 // The program's two windows as start-up makes them, for the window tests.
 #pragma once
 
+#include "tests/Patience.h"
 #include "job/CipherJob.h"
 #include "ui/Main.h"
 #include "ui/Unit2.h"
@@ -14,7 +15,7 @@ inline void OpenProgramWindows() {
     AboutBox = new TAboutBox();
     Form1->show();
     Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QVERIFY(QTest::qWaitForWindowActive(Form1, PatienceMs));
 }
 
 // A failed test may leave a dialog up; nothing may hang the next one. No
