@@ -55,6 +55,28 @@ VARNHOLT_VECTOR_CLONES void SubtractShift(std::span<std::uint8_t> bytes, std::ui
         b = static_cast<std::uint8_t>(b - shift);
 }
 
+namespace {
+
+// Both levels in one pass: every pair exchanged and each of its bytes moved
+// by `add` (mod 256), the odd last byte only moved. Subtracting a shift is
+// adding its negative, and a byte's shift does not care where the flip put
+// it, so this serves both directions. Written byte by byte, which the
+// compiler turns into a shuffle and a byte add per vector.
+VARNHOLT_VECTOR_CLONES void FlipPairsAndAdd(std::span<std::uint8_t> bytes, std::uint8_t add) {
+    std::uint8_t* p = bytes.data();
+    const std::size_t pairs = bytes.size() / 2;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        const std::uint8_t first = p[2 * k];
+        const std::uint8_t second = p[2 * k + 1];
+        p[2 * k] = static_cast<std::uint8_t>(second + add);
+        p[2 * k + 1] = static_cast<std::uint8_t>(first + add);
+    }
+    if (bytes.size() % 2 != 0)
+        bytes.back() = static_cast<std::uint8_t>(bytes.back() + add);
+}
+
+} // namespace
+
 void FlipBlock(std::size_t n) {
     FlipPairs(std::span(BlockBuffer).first(std::min(n, BlockSize)));
 }
@@ -67,6 +89,12 @@ std::uint8_t ReducedShift() {
 
 void TransformBlock(Direction direction, Levels levels, std::uint8_t shift,
                     std::span<std::uint8_t> bytes) {
+    if (levels.Level1 && levels.Level2) {
+        const auto add =
+            direction == Direction::Encrypt ? shift : static_cast<std::uint8_t>(-shift);
+        FlipPairsAndAdd(bytes, add);
+        return;
+    }
     if (direction == Direction::Encrypt) {
         if (levels.Level1)
             FlipPairs(bytes);
