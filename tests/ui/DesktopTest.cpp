@@ -1,8 +1,8 @@
 // What the desktop sees of a running job: the launcher-entry signal on a
 // private session bus (the test runs under dbus-run-session), and the gauge's
 // tooltip and accessible description.
-#include "tests/Patience.h"
 #include "job/CipherJob.h"
+#include "tests/Patience.h"
 #include "tests/ui/DialogScript.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/Gauge.h"
@@ -127,8 +127,10 @@ void DesktopTest::launcherShowsTheJobAndIsClearedAtItsEnd() {
 
     StartJob(300 * 1024);
     QVERIFY(RunUntil([] { return !JobRunning(); }));
-    QTRY_VERIFY_WITH_TIMEOUT(!listener.Updates.isEmpty() &&
-                !listener.Updates.last().Properties.value("progress-visible").toBool(), PatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !listener.Updates.isEmpty() &&
+            !listener.Updates.last().Properties.value("progress-visible").toBool(),
+        PatienceMs);
 
     const auto& updates = listener.Updates;
     // One update per whole percent at most, not one per tick.
@@ -160,7 +162,8 @@ void DesktopTest::exitDuringAJobClearsTheLauncher() {
     // Exit: the window goes, mid-job.
     delete Form1;
     Form1 = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(!listener.Updates.last().Properties.value("progress-visible").toBool(), PatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!listener.Updates.last().Properties.value("progress-visible").toBool(),
+                             PatienceMs);
     QDBusConnection::disconnectFromBus("dock");
 }
 

@@ -122,7 +122,8 @@ inline DialogScript::Step ChooseFile(const QString& path) {
         QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), PatienceMs);
         const QStringList chosen(QDir::cleanPath(path));
         QTRY_VERIFY_WITH_TIMEOUT((edit->setText(path.chopped(1)), edit->setText(path),
-                     accept->isEnabled() && dialog->selectedFiles() == chosen), PatienceMs);
+                                  accept->isEnabled() && dialog->selectedFiles() == chosen),
+                                 PatienceMs);
         QTest::mouseClick(accept, Qt::LeftButton);
         QVERIFY2(!dialog->isVisible(), qPrintable("the file dialog did not take " + path));
     };

@@ -1,7 +1,7 @@
 // The two file dialogs, driven as a user drives them: they list folders
 // without reading the files in them, and offer no way to delete or rename.
-#include "tests/Patience.h"
 #include "job/CipherJob.h"
+#include "tests/Patience.h"
 #include "tests/ui/DialogScript.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/Main.h"
@@ -186,7 +186,8 @@ void FileDialogTest::listingAFolderReadsNoneOfItsFiles() {
         auto* model = dialog->findChild<QFileSystemModel*>();
         QVERIFY(model);
         // The Type column is filled by the same look at each file as the icons.
-        QTRY_VERIFY_WITH_TIMEOUT(!model->type(model->index(folder + "/report")).isEmpty(), PatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->type(model->index(folder + "/report")).isEmpty(),
+                                 PatienceMs);
         reportType = model->type(model->index(folder + "/report"));
         QTest::qWait(100);
         alignas(inotify_event) char buffer[4096];

@@ -1,7 +1,7 @@
 // The main window driven as a user drives it: clicks, keys and the real modal
 // dialogs, on the offscreen platform.
-#include "tests/Patience.h"
 #include "job/CipherJob.h"
+#include "tests/Patience.h"
 #include "tests/ui/DialogScript.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/Application.h"
@@ -69,7 +69,8 @@ int OpenDescriptors() {
 void PressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     Form1->activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == Form1 &&
-                QGuiApplication::focusWindow() == Form1->windowHandle(), PatienceMs);
+                                 QGuiApplication::focusWindow() == Form1->windowHandle(),
+                             PatienceMs);
     QTest::keyClick(target, key, modifiers);
 }
 
@@ -794,13 +795,15 @@ void MainWindowTest::gaugeFollowsThePalette() {
     gauge->SetProgress(50);
     const QImage shot = gauge->grab().toImage();
     const int w = shot.width(), h = shot.height();
-    QCOMPARE(QColor(shot.pixel(0, h / 2)), text);        // border
-    QCOMPARE(QColor(shot.pixel(2, h / 2)), text);        // bar
-    QCOMPARE(QColor(shot.pixel(w - 3, h / 2)), base);    // beside it
-    QCOMPARE(QColor(shot.pixel(w - 1, h / 2)), text);    // border
+    QCOMPARE(QColor(shot.pixel(0, h / 2)), text);     // border
+    QCOMPARE(QColor(shot.pixel(2, h / 2)), text);     // bar
+    QCOMPARE(QColor(shot.pixel(w - 3, h / 2)), base); // beside it
+    QCOMPARE(QColor(shot.pixel(w - 1, h / 2)), text); // border
     // The text's pixels (smoothed at their edges): near the base colour on
     // the bar, near the text colour beside it.
-    const auto near = [](QColor a, QColor b) { return std::abs(a.lightness() - b.lightness()) < 64; };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.lightness() - b.lightness()) < 64;
+    };
     bool paperOnBar = false, inkBeside = false;
     for (int y = 1; y < h - 1; ++y)
         for (int x = 1; x < w - 1; ++x) {

@@ -1,7 +1,7 @@
 // The program writes no settings: Qt's file dialogs would leave
 // ~/.config/QtProject.conf behind at every run; the start-up code stops it.
-#include "tests/Patience.h"
 #include "ui/NoSettings.h"
+#include "tests/Patience.h"
 #include "tests/ui/DialogScript.h"
 #include "ui/Main.h"
 

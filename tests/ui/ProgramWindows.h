@@ -1,8 +1,8 @@
 // The program's two windows as start-up makes them, for the window tests.
 #pragma once
 
-#include "tests/Patience.h"
 #include "job/CipherJob.h"
+#include "tests/Patience.h"
 #include "ui/Main.h"
 #include "ui/Unit2.h"
 

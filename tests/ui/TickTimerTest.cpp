@@ -1,7 +1,7 @@
 // The job's tick source: it ticks until stopped, never in bursts, and a
 // stopped timer stays silent even when an expiration was already pending.
-#include "tests/Patience.h"
 #include "ui/TickTimer.h"
+#include "tests/Patience.h"
 
 #include <QtTest>
 
