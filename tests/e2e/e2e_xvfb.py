@@ -540,7 +540,7 @@ def check_window_manager(program, desktop_entry):
     if len(got) != 2 or got[1] != wm_class:
         raise Failure(f"WM_CLASS is {got}; the desktop entry's StartupWMClass is {wm_class}")
     try:
-        poll("the frame's corner", lambda: frame_corner(desktop, main) == (212, 109), timeout=10)
+        poll("the frame's corner", lambda: frame_corner(desktop, main) == (212, 109), timeout=WAIT)
     except Failure:
         raise Failure(f"the frame's corner is at {frame_corner(desktop, main)}, not (212, 109)")
     motif = numbers(xprop(desktop, main, "_MOTIF_WM_HINTS"))
