@@ -47,7 +47,7 @@ struct Source {
     std::string Name; // as shown
 };
 
-void OpenSource(const std::string& path, Source& source) {
+void OpenCopySource(const std::string& path, Source& source) {
     source.Name = DisplayName(path, false);
     if (path != "-") {
         source.Owned = io::Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -89,7 +89,7 @@ void Transform(const CipherSettings& settings, std::uint8_t* bytes, std::size_t 
 // count (a pipe); only whole pairs are transformed and written, and an odd
 // byte waits at the buffer's front for its partner.
 void Stream(const CipherSettings& settings, Source& source, int out, const std::string& outName,
-            Progress& progress) {
+            TerminalProgress& progress) {
     const auto buffer = std::make_unique<std::uint8_t[]>(ChunkSize);
     std::size_t carried = 0;
     std::int64_t done = 0;
@@ -259,7 +259,7 @@ Descriptor OpenUnseen(const std::string& folder, const std::string& shown,
 // The new content with its permissions, which are set first so that it is
 // never open to more people than the finished file.
 void FillUnseen(const CipherSettings& settings, Source& source, int fd, const struct stat* existing,
-                const std::string& shown, Progress& progress) {
+                const std::string& shown, TerminalProgress& progress) {
     if (existing != nullptr)
         TakeOverOwnership(fd, *existing, shown);
     else if (::fchmod(fd, NewFileMode(source)) < 0)
@@ -328,7 +328,7 @@ std::string LinkTarget(const std::string& dest, const std::string& shown) {
 
 // Writes dest through a file nobody else sees until it is complete.
 void WriteNew(const CipherSettings& settings, Source& source, const std::string& dest,
-              const struct stat* existing, bool force, Progress& progress) {
+              const struct stat* existing, bool force, TerminalProgress& progress) {
     const std::string shown = DisplayName(dest, true);
     const std::string folder = Parent(dest);
     std::unique_ptr<Temporary> named;
@@ -350,9 +350,9 @@ void RememberUmask() {
 void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
                 const std::string& dest, const OutputOptions& options) {
     Source source;
-    OpenSource(sourcePath, source);
+    OpenCopySource(sourcePath, source);
     const std::int64_t total = S_ISREG(source.Info.st_mode) ? source.Info.st_size : -1;
-    Progress progress(options.Progress, source.Name, total);
+    TerminalProgress progress(options.ShowProgress, source.Name, total);
     const std::string shown = DisplayName(dest, true);
 
     if (dest == "-") {

@@ -16,8 +16,8 @@ struct CipherSettings {
 };
 
 struct OutputOptions {
-    bool Force = false;    // replace an existing destination
-    bool Progress = false; // draw the progress line (stderr is a terminal)
+    bool Force = false;        // replace an existing destination
+    bool ShowProgress = false; // draw the progress line (stderr is a terminal)
 };
 
 // Copies source to dest ("-" for the standard streams) through the levels.

@@ -14,8 +14,8 @@ struct MagicRecognizer::Cookie {
 
 namespace {
 
-// What libmagic says, up to its first comma ("PNG image data, 1 x 1, ..."
-// names the kind first, the details after); "" for no match.
+// What libmagic says, whole (Kind cuts it); "" for no match and for its
+// words for nothing in particular ("data", "empty", "very short file").
 std::string Describe(magic_t magic, std::span<const std::uint8_t> bytes) {
     const char* text = magic_buffer(magic, bytes.data(), bytes.size());
     if (!text)

@@ -4,6 +4,7 @@
 
 #include <getopt.h>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace varnholt::cli {

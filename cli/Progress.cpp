@@ -56,14 +56,14 @@ std::string ProgressLine(const std::string& name, std::int64_t done, std::int64_
     return line;
 }
 
-Progress::Progress(bool enabled, std::string name, std::int64_t total)
+TerminalProgress::TerminalProgress(bool enabled, std::string name, std::int64_t total)
     : Enabled_(enabled), Name_(std::move(name)), Total_(total), Start_(Clock::now()) {}
 
-Progress::~Progress() {
+TerminalProgress::~TerminalProgress() {
     Finish();
 }
 
-void Progress::Update(std::int64_t done) {
+void TerminalProgress::Update(std::int64_t done) {
     if (!Enabled_)
         return;
     const Clock::time_point now = Clock::now();
@@ -76,7 +76,7 @@ void Progress::Update(std::int64_t done) {
     WriteAll("\r\033[K" + ProgressLine(Name_, done, Total_, seconds));
 }
 
-void Progress::Finish() {
+void TerminalProgress::Finish() {
     if (!Shown_)
         return;
     WriteAll("\r\033[K");

@@ -8,13 +8,13 @@
 
 namespace varnholt::cli {
 
-class Progress {
+class TerminalProgress {
   public:
     // total < 0: the size is unknown (a pipe), so no percentage or time left.
-    Progress(bool enabled, std::string name, std::int64_t total);
-    ~Progress();
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
+    TerminalProgress(bool enabled, std::string name, std::int64_t total);
+    ~TerminalProgress();
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
 
     void Update(std::int64_t done);
     // Clears the line, if one was drawn.

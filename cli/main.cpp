@@ -160,7 +160,7 @@ CipherRequest ParseCipherRequest(const Arguments& args) {
         throw UsageError("--auto reads a file twice; give a file, not '-'");
 
     r.Output.Force = args.Has(Option::Force);
-    r.Output.Progress = !args.Has(Option::Quiet) && ::isatty(STDERR_FILENO);
+    r.Output.ShowProgress = !args.Has(Option::Quiet) && ::isatty(STDERR_FILENO);
     return r;
 }
 

@@ -81,7 +81,7 @@ void FlipBlock(std::size_t n) {
     FlipPairs(std::span(BlockBuffer).first(std::min(n, BlockSize)));
 }
 
-std::uint8_t ReducedShift() {
+std::uint8_t ReducePasswordSum() {
     // In place, so later blocks of the job see the same shift.
     PasswordSum %= 255;
     return ShiftOf(PasswordSum);
@@ -109,11 +109,11 @@ void TransformBlock(Direction direction, Levels levels, std::uint8_t shift,
 }
 
 void SubstituteBlock() {
-    AddShift(BlockBuffer, ReducedShift());
+    AddShift(BlockBuffer, ReducePasswordSum());
 }
 
 void UnsubstituteBlock() {
-    SubtractShift(BlockBuffer, ReducedShift());
+    SubtractShift(BlockBuffer, ReducePasswordSum());
 }
 
 } // namespace varnholt

@@ -46,7 +46,7 @@ void TransformBlock(Direction direction, Levels levels, std::uint8_t shift,
 
 // Reduces PasswordSum modulo 255 in place, as Level 2 does on first use, and
 // gives the shift it stands for.
-std::uint8_t ReducedShift();
+std::uint8_t ReducePasswordSum();
 
 // The single transforms on any run of bytes, for callers with their own (larger)
 // buffers. Pairs are counted from the span's start, so a span must start at an

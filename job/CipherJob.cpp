@@ -92,7 +92,7 @@ void Transform(Direction direction, std::size_t n) {
     levels.Level1 = Surroundings.Level1 && Surroundings.Level1();
     levels.Level2 = Surroundings.Level2 && Surroundings.Level2();
     // The shift is taken (and PasswordSum reduced) only when Level 2 is on.
-    const std::uint8_t shift = levels.Level2 ? ReducedShift() : 0;
+    const std::uint8_t shift = levels.Level2 ? ReducePasswordSum() : 0;
     TransformBlock(direction, levels, shift, std::span(BlockBuffer).first(n));
 }
 

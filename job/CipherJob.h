@@ -57,8 +57,10 @@ void OpenSource(const std::string& path);
 void CreateDestination(const std::string& path);
 // Step 3: enables the direction's tick.
 void StartJob(Direction direction);
-// Step 4: closes whatever steps 1 and 2 opened, when the command stops before
-// the job starts. Never raises.
+// Closes the job's files without a report, whatever step the job is at: the
+// command stops before step 3 (no destination, the same file), step 1 opens
+// another source, or the surroundings' owner ends. Switches no tick off;
+// never raises.
 void AbandonJob();
 
 // True while a job's files are open (between step 1 and the job's end): what
