@@ -9,11 +9,36 @@
 #include <QApplication>
 #include <QIcon>
 
-int main(int argc, char** argv) {
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt ends a program it cannot give a display with a fatal message about
+// plugins and reinstalling; a user needs to hear that there is no display.
+void NoDisplay(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type != QtFatalMsg)
+        return;
+    std::fputs("Varnholt: no display to open a window on (DISPLAY and WAYLAND_DISPLAY name "
+               "none that answers): start it in a desktop session, or use varnholt-cli, which "
+               "needs none.\n",
+               stderr);
+    std::_Exit(1);
+}
+
+} // namespace
+
+int main(int, char** argv) {
     // Before anything else: no write anywhere may end the process by a signal.
     varnholt::InstallProcessDefences();
     KeepNoSettings();
-    QApplication app(argc, argv);
+    // The program takes no options, Qt's own (-reverse, -qwindowtitle, ...)
+    // included: Qt sees the program's name alone.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    const QtMessageHandler previous = qInstallMessageHandler(NoDisplay);
+    QApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(previous);
     // The desktop entry's id: desktops group the window with its launcher by
     // it (the Wayland app id), and the launcher entry's progress names it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.varnholt.Varnholt"));

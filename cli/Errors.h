@@ -26,7 +26,8 @@ void PrintError(const std::string& name, const std::string& text);
 void PrintWarning(const std::string& name, const std::string& text);
 
 // A failure about one file: printed as "varnholt-cli: FILE: TEXT"; file is
-// the name as shown (DisplayName).
+// the name as shown (DisplayName), or empty for a failure that no file
+// caused ("varnholt-cli: TEXT").
 class FileError : public std::runtime_error {
   public:
     FileError(std::string file, const std::string& text)

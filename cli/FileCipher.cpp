@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <random>
@@ -309,6 +310,22 @@ void PlaceAnonymous(Descriptor& out, const std::string& folder, const std::strin
     temp.Placed();
 }
 
+// The file a symbolic link at dest names, which --force replaces as cp
+// writes it, leaving the link; dest itself when it is no link.
+std::string LinkTarget(const std::string& dest, const std::string& shown) {
+    struct stat link {};
+    if (::lstat(dest.c_str(), &link) < 0)
+        Fail(shown, errno);
+    if (!S_ISLNK(link.st_mode))
+        return dest;
+    char* resolved = ::realpath(dest.c_str(), nullptr);
+    if (resolved == nullptr)
+        Fail(shown, errno);
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 // Writes dest through a file nobody else sees until it is complete.
 void WriteNew(const CipherSettings& settings, Source& source, const std::string& dest,
               const struct stat* existing, bool force, TerminalProgress& progress) {
@@ -365,7 +382,8 @@ void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
     }
     if (exists && !options.Force)
         FailExists(shown);
-    WriteNew(settings, source, dest, exists ? &existing : nullptr, options.Force, progress);
+    WriteNew(settings, source, exists ? LinkTarget(dest, shown) : dest,
+             exists ? &existing : nullptr, options.Force, progress);
 }
 
 } // namespace varnholt::cli

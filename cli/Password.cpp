@@ -177,7 +177,8 @@ void AskOnTerminal(Direction direction, std::string& password) {
     if (direction == Direction::Encrypt && !typed.empty()) {
         Ask(tty, "Repeat password: ", again);
         if (again != typed)
-            throw FileError("/dev/tty", "the passwords do not match");
+            // Not the terminal's fault: no file name before the text.
+            throw FileError("", "the passwords do not match");
     }
     password.reserve(typed.size() * 4);
     if (!TerminalToUtf8(typed, password))

@@ -11,13 +11,35 @@ bool Plain(unsigned char c) {
            std::string_view("_-./+,:@%=").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// Characters that print nothing yet change what a terminal or an editor
+// shows around them: the line and paragraph separators (a line break to
+// some), and the format characters (Unicode's Cf: bidirectional overrides
+// that reorder a line, zero-width spaces and joiners, the byte-order mark).
+bool Invisible(char32_t cp) {
+    struct Range {
+        char32_t First, Last;
+    };
+    static constexpr Range ranges[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+        {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+        {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+        {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+        {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const Range& r : ranges)
+        if (cp >= r.First && cp <= r.Last)
+            return true;
+    return false;
+}
+
 // The length of the valid, printable UTF-8 sequence at text[i] (2..4
 // bytes), or 0 when the bytes there are not one. C1 controls count as
-// controls.
+// controls, invisible characters as bytes to escape.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
     char32_t cp = 0;
     const std::size_t length = DecodeUtf8At(text, i, cp);
-    if (length < 2 || (cp >= 0x80 && cp <= 0x9F))
+    if (length < 2 || (cp >= 0x80 && cp <= 0x9F) || Invisible(cp))
         return 0;
     return length;
 }

@@ -9,8 +9,9 @@
 namespace varnholt::cli {
 
 // The name unchanged when the shell would read it so; otherwise in single
-// quotes, with ' as '\'' and every control character or byte that is not
-// UTF-8 as $'\ooo' (or $'\n', $'\t'), as coreutils quotes file names.
+// quotes, with ' as '\'' and every control character, line or paragraph
+// separator, format character (U+200E, U+202E, U+FEFF, ...) and byte that is
+// not UTF-8 as $'\ooo' (or $'\n', $'\t'), as coreutils quotes file names.
 std::string ShellQuote(std::string_view name);
 
 } // namespace varnholt::cli

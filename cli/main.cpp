@@ -23,7 +23,10 @@ using namespace varnholt::cli;
 namespace {
 
 void PrintFileError(const FileError& e) {
-    PrintError(e.File(), e.what());
+    if (e.File().empty())
+        PrintMessage(e.what());
+    else
+        PrintError(e.File(), e.what());
 }
 
 int Usage(const std::string& text) {
@@ -136,6 +139,15 @@ CipherRequest ParseCipherRequest(const Arguments& args) {
             "--auto finds the levels and the shift itself; give no levels or password");
     if (!settings.Active.Level2 && (sources > 0 || codePage))
         throw UsageError("a password, shift or code page needs Level 2 (-2)");
+    // With neither level the copy would equal its source: a no-op that
+    // would look like success.
+    if (!r.AutoSettings && !settings.Active.Level1 && !settings.Active.Level2)
+        throw UsageError("give a level: -1, -2 or both (with neither the copy would equal the "
+                         "source)");
+    // A code page only turns a password into a shift; beside --shift it
+    // would be silently ignored.
+    if (args.Has(Option::Shift) && codePage)
+        throw UsageError("--codepage applies to a password; --shift N is the shift itself");
 
     const bool stdinData =
         batch ? std::find(r.Paths.begin(), r.Paths.end(), "-") != r.Paths.end() : r.Paths[0] == "-";

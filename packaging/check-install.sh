@@ -84,7 +84,7 @@ $icons
     need_rel "$deb" Depends libqt6widgets6
     need_rel "$deb" Depends fonts-liberation2
     need_rel "$deb" Recommends xdg-utils
-    need_rel "$deb" Suggests varnholt-cli
+    need_rel "$deb" Recommends varnholt-cli
     need_rel "$deb" Suggests qt6-wayland
     need_rel "$cli_deb" Depends libc6
     need_rel "$cli_deb" Suggests varnholt

@@ -56,8 +56,12 @@ void TGauge::SetProgress(int value) {
 
 void TGauge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The palette's text colour on its base colour: black on white in the
+    // default palette, and light on dark under a dark theme.
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QColor paper = palette().color(QPalette::Base);
     const QRect frame = rect();
-    painter.setPen(Qt::black);
+    painter.setPen(ink);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(frame.adjusted(0, 0, -1, -1));
 
@@ -66,17 +70,17 @@ void TGauge::paintEvent(QPaintEvent*) {
     const QRect bar(inside.left(), inside.top(), barWidth, inside.height());
     const QRect rest(inside.left() + barWidth, inside.top(), inside.width() - barWidth,
                      inside.height());
-    painter.fillRect(bar, Qt::black);
-    painter.fillRect(rest, Qt::white);
+    painter.fillRect(bar, ink);
+    painter.fillRect(rest, paper);
 
     // The text is drawn twice, each half clipped to its side of the bar's
-    // edge, so it reads as inverted: white on the bar, black beside it.
+    // edge, so it reads as inverted: paper on the bar, ink beside it.
     const QString text = QStringLiteral("%1%").arg(Progress_);
     painter.setFont(font());
     painter.setClipRect(bar);
-    painter.setPen(Qt::white);
+    painter.setPen(paper);
     painter.drawText(inside, Qt::AlignCenter, text);
     painter.setClipRect(rest);
-    painter.setPen(Qt::black);
+    painter.setPen(ink);
     painter.drawText(inside, Qt::AlignCenter, text);
 }

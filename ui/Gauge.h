@@ -1,5 +1,6 @@
-// A horizontal percentage gauge: black bar on white, single border, and the
-// value as centred "N%" text drawn inverted over the bar's edge.
+// A horizontal percentage gauge: a bar in the palette's text colour on its
+// base colour (black on white by default), single border, and the value as
+// centred "N%" text drawn inverted over the bar's edge.
 #pragma once
 
 #include <QWidget>

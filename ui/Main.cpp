@@ -231,8 +231,12 @@ void TForm1::Exit1Click() {
 
 void TForm1::Contents1Click() {
     Guarded([] {
-        // The desktop's viewer opens it; whether it could is not examined.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(ApplicationHelpFile));
+        // The desktop's viewer opens it. When none starts (no xdg-open, no
+        // browser), the user is told rather than left waiting.
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ApplicationHelpFile)))
+            ShowMessage(QStringLiteral("The help page %1 could not be opened: no program to "
+                                       "show it was found.")
+                            .arg(QDir::toNativeSeparators(ApplicationHelpFile)));
     });
 }
 

@@ -71,22 +71,47 @@ TAboutBox::TAboutBox(QWidget* parent)
 
     FormCreate();
 
-    // Runs from creation to the end of the program, shown or hidden, so the
-    // box first appears wherever the cycle has got to.
+    // The cycle runs from creation to the end of the program, shown or
+    // hidden, so the box first appears wherever it has got to. Hidden, the
+    // clock keeps it; the timer only paints while the box is seen, so an idle
+    // program does not wake 20 times a second.
+    Clock_.start();
     AboutColorFadeTimer = new QTimer(this);
     AboutColorFadeTimer->setObjectName(QStringLiteral("AboutColorFadeTimer"));
-    AboutColorFadeTimer->setInterval(50);
-    connect(AboutColorFadeTimer, &QTimer::timeout, this, &TAboutBox::AboutColorFadeTimerTimer);
-    AboutColorFadeTimer->start();
+    AboutColorFadeTimer->setSingleShot(true);
+    connect(AboutColorFadeTimer, &QTimer::timeout, this, &TAboutBox::CatchUp);
 }
 
 void TAboutBox::FormCreate() {
     FadeRed = 0;
     FadeGreen = 0;
     FadeBlue = 0;
+    FadeSteps_ = 0;
+}
+
+void TAboutBox::CatchUp() {
+    const qint64 now = Clock_.elapsed();
+    qint64 behind = now / FadeStepMs - FadeSteps_;
+    // From black the path reaches its loop after 186 steps and then repeats
+    // every 154: a long-hidden box skips whole loops rather than walk them.
+    constexpr qint64 lead = 186, loop = 154;
+    if (behind > lead + loop)
+        behind = lead + (behind - lead) % loop;
+    for (qint64 i = 0; i < behind; ++i)
+        FadeStep();
+    FadeSteps_ = now / FadeStepMs;
+    PaintFade();
+    if (isVisible())
+        AboutColorFadeTimer->start(static_cast<int>(FadeStepMs - now % FadeStepMs));
 }
 
 void TAboutBox::AboutColorFadeTimerTimer() {
+    FadeStep();
+    ++FadeSteps_;
+    PaintFade();
+}
+
+void TAboutBox::FadeStep() {
     int& r = FadeRed;
     int& g = FadeGreen;
     int& b = FadeBlue;
@@ -106,9 +131,11 @@ void TAboutBox::AboutColorFadeTimerTimer() {
         b -= 8;
         r += 8;
     }
+}
 
+void TAboutBox::PaintFade() {
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(r, g, b));
+    pal.setColor(QPalette::Window, QColor(FadeRed, FadeGreen, FadeBlue));
     setPalette(pal);
 }
 
@@ -127,5 +154,11 @@ void TAboutBox::showEvent(QShowEvent* event) {
         }
         Placed_ = true;
     }
+    CatchUp();
     QDialog::showEvent(event);
+}
+
+void TAboutBox::hideEvent(QHideEvent* event) {
+    AboutColorFadeTimer->stop();
+    QDialog::hideEvent(event);
 }

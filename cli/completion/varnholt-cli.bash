@@ -1,11 +1,42 @@
 # bash completion for varnholt-cli
+
+# The word as the shell will pass it: quotes and backslashes taken off, so a
+# name typed as my\ no or 'my no completes. Nothing is evaluated.
+_varnholt_cli_dequote() {
+    local word=$1 out= quote= c i
+    for ((i = 0; i < ${#word}; i++)); do
+        c=${word:i:1}
+        if [[ $quote == "'" ]]; then
+            [[ $c == "'" ]] && quote= || out+=$c
+        elif [[ $c == '\' ]]; then
+            ((i++))
+            out+=${word:i:1}
+        elif [[ $quote == '"' ]]; then
+            [[ $c == '"' ]] && quote= || out+=$c
+        elif [[ $c == "'" || $c == '"' ]]; then
+            quote=$c
+        else
+            out+=$c
+        fi
+    done
+    printf '%s' "$out"
+}
+
+# Names one per line, never split on blanks: readline quotes each for the
+# command line (-o filenames). $1: -f for files, -d for folders.
+_varnholt_cli_names() {
+    local IFS=$'\n'
+    COMPREPLY=($(compgen "$1" -- "$(_varnholt_cli_dequote "$cur")"))
+    compopt -o filenames 2>/dev/null
+}
+
 _varnholt_cli() {
     local cur prev command i
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     case $prev in
-        --password-file) COMPREPLY=($(compgen -f -- "$cur")); compopt -o filenames 2>/dev/null; return ;;
-        --output-dir) COMPREPLY=($(compgen -d -- "$cur")); compopt -o filenames 2>/dev/null; return ;;
+        --password-file) _varnholt_cli_names -f; return ;;
+        --output-dir) _varnholt_cli_names -d; return ;;
         --codepage)
             COMPREPLY=($(compgen -W "windows-874 windows-1250 windows-1251 windows-1252 windows-1253
                 windows-1254 windows-1255 windows-1256 windows-1257 windows-1258" -- "$cur"))
@@ -33,7 +64,6 @@ _varnholt_cli() {
         COMPREPLY=($(compgen -W "encrypt decrypt recover" -- "$cur"))
         return
     fi
-    COMPREPLY=($(compgen -f -- "$cur"))
-    compopt -o filenames 2>/dev/null
+    _varnholt_cli_names -f
 }
 complete -F _varnholt_cli varnholt-cli

@@ -1,5 +1,6 @@
-// The About box driven on its own, as the program creates it: hidden, with its
-// fade timer running.
+// The About box driven on its own, as the program creates it: hidden, its
+// fade kept by the clock.
+#include "tests/Patience.h"
 #include "ui/Controls.h"
 #include "ui/Unit2.h"
 
@@ -117,11 +118,36 @@ class AboutBoxTest : public QObject {
         QCOMPARE(Background(*box), qRgb(to.r, to.g, to.b));
     }
 
-    void fadeRunsWhileHidden() {
-        box->AboutColorFadeTimer->start();
-        QVERIFY(!box->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(FadeRed >= 24, 5000);
-        QCOMPARE(Background(*box), qRgb(FadeRed, FadeGreen, FadeBlue));
+    // Hidden, the box keeps no timer: an idle program sleeps.
+    void onlyAShownBoxHasATimer() {
+        TAboutBox fresh;
+        QVERIFY(!fresh.AboutColorFadeTimer->isActive());
+        fresh.show();
+        QVERIFY(fresh.AboutColorFadeTimer->isActive());
+        const qint64 shownAt = fresh.FadeSteps();
+        QTRY_VERIFY_WITH_TIMEOUT(fresh.FadeSteps() > shownAt + 2, PatienceMs);
+        QCOMPARE(Background(fresh), qRgb(FadeRed, FadeGreen, FadeBlue));
+        fresh.hide();
+        QVERIFY(!fresh.AboutColorFadeTimer->isActive());
+    }
+
+    // Shown after N ms, the box has the colour of the cycle's N/50th step,
+    // as if it had been stepping all along.
+    void firstShowTakesUpTheCycleWhereTheClockHasGot() {
+        TAboutBox fresh;
+        QVERIFY(QTest::qWaitFor([&] { return fresh.FadeClock() >= 1600; }, PatienceMs));
+        const qint64 before = fresh.FadeClock();
+        fresh.show();
+        const qint64 after = fresh.FadeClock();
+        const QColor shown = Background(fresh);
+        const qint64 steps = fresh.FadeSteps();
+        fresh.hide();
+        QVERIFY2(steps >= before / TAboutBox::FadeStepMs && steps <= after / TAboutBox::FadeStepMs,
+                 qPrintable(QString::number(steps)));
+        box->FormCreate();
+        Tick(static_cast<int>(steps));
+        QCOMPARE(shown.rgb(), qRgb(FadeRed, FadeGreen, FadeBlue));
+        QVERIFY(steps >= 32 && Fade() != (Rgb{0, 0, 0}));
     }
 
     // The colour shows in the margins and gaps only; the panels keep the
@@ -163,11 +189,11 @@ class AboutBoxTest : public QObject {
     // colour the box's background has reached.
     void okButtonHoverKeepsTheSystemColours() {
         box->show();
-        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(box.get(), PatienceMs));
         const QImage idle = box->OKButton->grab().toImage();
         auto hovered = [this] {
             QTest::mouseMove(box->OKButton, box->OKButton->rect().center());
-            (void)QTest::qWaitFor([this] { return box->OKButton->underMouse(); });
+            (void)QTest::qWaitFor([this] { return box->OKButton->underMouse(); }, PatienceMs);
             return box->OKButton->grab().toImage();
         };
         Tick(40); // (248, 72, 0)
@@ -246,7 +272,7 @@ class AboutBoxTest : public QObject {
     void okAndTheCloseBoxHideTheSameBox() {
         QPointer<TAboutBox> same(box.get());
         box->show();
-        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(box.get(), PatienceMs));
         QTest::mouseClick(box->OKButton, Qt::LeftButton);
         QVERIFY(!box->isVisible());
 
@@ -266,17 +292,17 @@ class AboutBoxTest : public QObject {
 
     void centredFirstThenWhereItWasLeft() {
         box->show();
-        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(box.get(), PatienceMs));
         const QRect screen = box->screen()->geometry();
         QVERIFY((box->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
 
         // Dragged by the user: the window system moves it, not the program.
         const QPoint dragged = box->pos() + QPoint(-120, 70);
         box->windowHandle()->setFramePosition(dragged);
-        QTRY_COMPARE(box->pos(), dragged);
+        QTRY_COMPARE_WITH_TIMEOUT(box->pos(), dragged, PatienceMs);
         box->hide();
         box->show();
-        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(box.get(), PatienceMs));
         QCOMPARE(box->pos(), dragged);
     }
 };

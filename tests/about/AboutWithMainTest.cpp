@@ -1,9 +1,11 @@
 // The About box beside the main window, both created as the program entry
 // creates them: the main window first, then the box, hidden.
+#include "tests/Patience.h"
 #include "ui/Controls.h"
 #include "ui/Main.h"
 #include "ui/Unit2.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -29,7 +31,7 @@ class AboutWithMainTest : public QObject {
     // The About command from the keyboard, given in the main window.
     static bool About() {
         Form1->activateWindow();
-        if (!QTest::qWaitForWindowActive(Form1))
+        if (!QTest::qWaitForWindowActive(Form1, PatienceMs))
             return false;
         QTest::keyClick(Form1, Qt::Key_A, Qt::ControlModifier);
         return true;
@@ -40,7 +42,7 @@ class AboutWithMainTest : public QObject {
         Form1 = new TForm1();
         AboutBox = new TAboutBox();
         Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QVERIFY(QTest::qWaitForWindowExposed(Form1, PatienceMs));
         QVERIFY(!AboutBox->isVisible());
     }
     void cleanup() {
@@ -50,10 +52,25 @@ class AboutWithMainTest : public QObject {
         Form1 = nullptr;
     }
 
+    // With the About box hidden and no job, nothing wakes the main thread:
+    // the only wake-up in a quiet second is the one that ends the wait.
+    void idleProgramSleeps() {
+        // Let start-up's own work (exposure, frame placement) settle first.
+        QVERIFY(QTest::qWaitFor([] { return AboutBox->FadeClock() > 6000; }, PatienceMs));
+        int wakeUps = 0;
+        QEventLoop loop;
+        const auto counting = connect(QAbstractEventDispatcher::instance(),
+                                      &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+        disconnect(counting);
+        QVERIFY2(wakeUps <= 3, qPrintable(QString::number(wakeUps) + " wake-ups in 3 s"));
+    }
+
     void aboutTwiceShowsOneBox() {
         QVERIFY(About());
-        QTRY_VERIFY(AboutBox->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(AboutBox));
+        QTRY_VERIFY_WITH_TIMEOUT(AboutBox->isVisible(), PatienceMs);
+        QVERIFY(QTest::qWaitForWindowExposed(AboutBox, PatienceMs));
         const QPoint at = AboutBox->pos();
 
         QVERIFY(About());
@@ -71,8 +88,8 @@ class AboutWithMainTest : public QObject {
 
     void mainWindowTakesInputWhileBoxShown() {
         QVERIFY(About());
-        QTRY_VERIFY(AboutBox->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(AboutBox));
+        QTRY_VERIFY_WITH_TIMEOUT(AboutBox->isVisible(), PatienceMs);
+        QVERIFY(QTest::qWaitForWindowExposed(AboutBox, PatienceMs));
 
         // Clicked through the main window's window-system window, where a
         // modal box would block them.
@@ -94,7 +111,7 @@ class AboutWithMainTest : public QObject {
 
     void closingMainWindowEndsProgramWhileBoxShown() {
         QVERIFY(About());
-        QTRY_VERIFY(AboutBox->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(AboutBox->isVisible(), PatienceMs);
         // The main window's close box, while the About box is in front.
         QTimer::singleShot(0, Form1, [] { Form1->windowHandle()->close(); });
         QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(2); });

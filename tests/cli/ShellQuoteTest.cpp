@@ -31,12 +31,16 @@ std::string ReadBackByBash(const std::string& quoted) {
     return out;
 }
 
-// Printable: valid UTF-8 without C0 or C1 controls or DEL.
+// Printable: valid UTF-8 without C0 or C1 controls or DEL, and none of the
+// characters that move or hide text: separators, bidirectional controls,
+// zero-width characters, the byte-order mark.
 bool Printable(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp = 0;
         const std::size_t length = DecodeUtf8At(text, i, cp);
-        if (length == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+        if (length == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) ||
+            (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
+            (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF || cp == 0xAD)
             return false;
         i += length;
     }
@@ -57,6 +61,14 @@ TEST(ShellQuote, TheShellReadsEveryNameBackAndTheTerminalSeesNoControls) {
         "line\nbreak\ttab\r",
         "\x1B[31mred",
         "-rf",
+        "a\xE2\x80\xA8"
+        "b", // U+2028 LINE SEPARATOR
+        "a\xE2\x80\xA9"
+        "b",                       // U+2029 PARAGRAPH SEPARATOR
+        "evil\xE2\x80\xAEtxt.exe", // U+202E RIGHT-TO-LEFT OVERRIDE
+        "zero\xE2\x80\x8Bwidth",   // U+200B ZERO WIDTH SPACE
+        "\xEF\xBB\xBF"
+        "bom", // U+FEFF BYTE ORDER MARK
     };
     for (const std::string& name : names) {
         const std::string quoted = ShellQuote(name);
@@ -65,6 +77,9 @@ TEST(ShellQuote, TheShellReadsEveryNameBackAndTheTerminalSeesNoControls) {
     }
     EXPECT_EQ(ShellQuote("report.pdf"), "report.pdf");
     EXPECT_EQ(ShellQuote("a b"), "'a b'");
+    EXPECT_EQ(ShellQuote("a\xE2\x80\xA8"
+                         "b"),
+              "'a'$'\\342\\200\\250''b'");
 }
 
 } // namespace

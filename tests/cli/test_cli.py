@@ -91,6 +91,12 @@ class CipherOutput(Scratch):
                         dest = self.path(f"out-{size}-{direction}-{int(level1)}{int(level2)}")
                         pw = ["--password-file", password_file] if level2 else []
                         r = run([direction, *level_args(level1, level2), *pw, source, dest])
+                        if not (level1 or level2):
+                            # A copy equal to its source is no success: refused.
+                            self.assertEqual(r.returncode, 2, r.stderr)
+                            self.assertIn(b"-1, -2", r.stderr)
+                            self.assertFalse(os.path.exists(dest))
+                            continue
                         self.assertEqual(r.returncode, 0, r.stderr)
                         self.assertEqual(r.stdout, b"")
                         with open(dest, "rb") as f:
@@ -149,6 +155,20 @@ class CipherOutput(Scratch):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(self.read("dest"), b"badcfe")
         self.assertEqual(os.stat(dest).st_mode & 0o777, 0o640)
+        self.assertEqual(self.leftovers(), [])
+
+    def test_force_through_a_symbolic_link_writes_the_file_it_names(self):
+        source = self.write("plain", b"abcdef")
+        os.mkdir(self.path("elsewhere"))
+        target = self.write("elsewhere/target", b"old content")
+        os.chmod(target, 0o640)
+        os.symlink("elsewhere/target", self.path("link"))
+        r = run(["encrypt", "-1", "--force", source, self.path("link")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(os.readlink(self.path("link")), "elsewhere/target")
+        self.assertEqual(self.read("elsewhere/target"), b"badcfe")
+        self.assertEqual(os.stat(target).st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(os.listdir(self.path("elsewhere"))), ["target"])
         self.assertEqual(self.leftovers(), [])
 
 
@@ -319,7 +339,7 @@ class Passwords(Scratch):
         status, output = self.terminal_session(
             ["encrypt", "-2", self.path("plain"), self.path("typo")], [b"Varnholt", b"Varnholz"])
         self.assertEqual(status, 1, output)
-        self.assertIn(b"do not match", output)
+        self.assertIn(b"varnholt-cli: the passwords do not match", output)
         self.assertFalse(os.path.exists(self.path("typo")))
 
         status, output = self.terminal_session(
@@ -402,21 +422,21 @@ class Errors(Scratch):
         # Each: arguments, exit status, text on stderr, and files that must
         # not exist afterwards.
         cases = [
-            ("missing source", ["encrypt", self.path("nope"), self.path("o1")], 1,
+            ("missing source", ["encrypt", "-1", self.path("nope"), self.path("o1")], 1,
              "nope: No such file or directory", ["o1"]),
-            ("folder as source", ["encrypt", self.path("folder"), self.path("o2")], 1,
+            ("folder as source", ["encrypt", "-1", self.path("folder"), self.path("o2")], 1,
              "folder: Is a directory", ["o2"]),
-            ("same file", ["encrypt", plain, plain], 1,
+            ("same file", ["encrypt", "-1", plain, plain], 1,
              "plain: source and destination are the same file", []),
             ("same file via symlink", ["encrypt", "-1", plain, self.path("link"), "--force"], 1,
              "source and destination are the same file", []),
-            ("same file via hard link", ["decrypt", self.path("hardlink"), plain, "-f"], 1,
+            ("same file via hard link", ["decrypt", "-1", self.path("hardlink"), plain, "-f"], 1,
              "source and destination are the same file", []),
             ("existing destination", ["encrypt", "-1", plain, existing], 1,
              "existing: File exists (use --force to replace it)", []),
             ("folder as destination", ["encrypt", "-1", plain, self.path("folder")], 1,
              "folder: Is a directory (use --output-dir DIR for many files)", []),
-            ("destination folder missing", ["encrypt", plain, missing_dir_dest], 1,
+            ("destination folder missing", ["encrypt", "-1", plain, missing_dir_dest], 1,
              "out: No such file or directory", []),
             ("full disk", ["encrypt", "-1", plain, "/dev/full"], 1,
              "/dev/full: No space left on device", []),
@@ -437,6 +457,9 @@ class Errors(Scratch):
                                       self.path("o9")], 2, "only one of", ["o9"]),
             ("unknown code page", ["encrypt", "-2", "--shift", "1", "--codepage", "koi8-r", plain,
                                    self.path("o10")], 2, "windows-1251", ["o10"]),
+            ("no level", ["decrypt", plain, self.path("o17")], 2, "-1, -2 or both", ["o17"]),
+            ("code page beside a shift", ["encrypt", "-2", "--shift", "1", "--codepage", "1251",
+                                          plain, self.path("o18")], 2, "--codepage", ["o18"]),
             ("password and data on stdin", ["encrypt", "-2", "--password-stdin", "-", "-"], 2,
              "both need standard input", []),
             ("json outside recover", ["encrypt", "--json", plain, self.path("o11")], 2,
@@ -522,7 +545,7 @@ class Errors(Scratch):
         plain = self.write("secret", b"abc")
         os.chmod(plain, 0)
         try:
-            r = run(["encrypt", plain, self.path("out")], preexec_fn=as_nobody)
+            r = run(["encrypt", "-1", plain, self.path("out")], preexec_fn=as_nobody)
         except (PermissionError, subprocess.SubprocessError) as e:
             self.skipTest(f"cannot run the program as nobody: {e}")
         if r.returncode == 126 or b"ermission denied" in r.stderr and b"varnholt" not in r.stderr:

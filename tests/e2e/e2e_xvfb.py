@@ -168,7 +168,7 @@ class Desktop:
 
 
 class Program:
-    def __init__(self, desktop, executable, workdir, file_size_limit=None):
+    def __init__(self, desktop, executable, workdir, file_size_limit=None, args=()):
         self.desktop = desktop
         # A stand-in for the desktop's opener records what Help > Contents opens.
         bin_dir = os.path.join(workdir, "bin")
@@ -192,7 +192,7 @@ class Program:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
         self.proc = subprocess.Popen(
-            [executable], env=env, stdout=self.log, stderr=subprocess.STDOUT, preexec_fn=prepare
+            [executable, *args], env=env, stdout=self.log, stderr=subprocess.STDOUT, preexec_fn=prepare
         )
         started.append(self.proc)
         self.main = poll(f'the window "{MAIN_TITLE}"', self.find_main)
@@ -540,7 +540,7 @@ def check_window_manager(program, desktop_entry):
     if len(got) != 2 or got[1] != wm_class:
         raise Failure(f"WM_CLASS is {got}; the desktop entry's StartupWMClass is {wm_class}")
     try:
-        poll("the frame's corner", lambda: frame_corner(desktop, main) == (212, 109), timeout=10)
+        poll("the frame's corner", lambda: frame_corner(desktop, main) == (212, 109), timeout=WAIT)
     except Failure:
         raise Failure(f"the frame's corner is at {frame_corner(desktop, main)}, not (212, 109)")
     motif = numbers(xprop(desktop, main, "_MOTIF_WM_HINTS"))
@@ -583,6 +583,15 @@ def check_exit(program):
         raise Failure(f"the program ended with status {status}")
 
 
+def check_no_display(executable):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    result = subprocess.run([executable], env=env, capture_output=True, text=True, timeout=120)
+    lines = result.stderr.splitlines()
+    if result.returncode != 1 or len(lines) != 1 or "no display" not in lines[0] or result.stdout:
+        raise Failure(f"without a display: status {result.returncode}, said {result.stderr!r}")
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -601,8 +610,13 @@ def main():
     with tempfile.TemporaryDirectory(prefix="varnholt-e2e-") as work:
         try:
             xvfb_log = open(os.path.join(work, "xvfb.log"), "w+")
+            check_no_display(executable)
+            print("ok: without a display, one sentence and exit status 1")
             desktop = Desktop(start_xvfb(xvfb_log))
-            program = Program(desktop, executable, work)
+            # Qt's own options would rename and mirror the window; the program
+            # takes none, so the window is found by its own title.
+            program = Program(desktop, executable, work, args=("-qwindowtitle", "Foo", "-reverse"))
+            print("ok: Qt's command-line options are ignored")
             width, height, pixels = desktop.icon(program.main)
             if width == 0 or not any(pixels):
                 raise Failure("the main window has no window icon")

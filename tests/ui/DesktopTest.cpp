@@ -2,6 +2,7 @@
 // private session bus (the test runs under dbus-run-session), and the gauge's
 // tooltip and accessible description.
 #include "job/CipherJob.h"
+#include "tests/Patience.h"
 #include "tests/ui/DialogScript.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/Gauge.h"
@@ -126,8 +127,10 @@ void DesktopTest::launcherShowsTheJobAndIsClearedAtItsEnd() {
 
     StartJob(300 * 1024);
     QVERIFY(RunUntil([] { return !JobRunning(); }));
-    QTRY_VERIFY(!listener.Updates.isEmpty() &&
-                !listener.Updates.last().Properties.value("progress-visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !listener.Updates.isEmpty() &&
+            !listener.Updates.last().Properties.value("progress-visible").toBool(),
+        PatienceMs);
 
     const auto& updates = listener.Updates;
     // One update per whole percent at most, not one per tick.
@@ -154,12 +157,13 @@ void DesktopTest::exitDuringAJobClearsTheLauncher() {
     LauncherListener listener;
     QVERIFY(listener.Listen(dock));
     StartJob(4000 * 1024);
-    QTRY_VERIFY(!listener.Updates.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!listener.Updates.isEmpty(), PatienceMs);
     QVERIFY(listener.Updates.last().Properties.value("progress-visible").toBool());
     // Exit: the window goes, mid-job.
     delete Form1;
     Form1 = nullptr;
-    QTRY_VERIFY(!listener.Updates.last().Properties.value("progress-visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!listener.Updates.last().Properties.value("progress-visible").toBool(),
+                             PatienceMs);
     QDBusConnection::disconnectFromBus("dock");
 }
 

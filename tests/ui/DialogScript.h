@@ -5,6 +5,7 @@
 // returns and the test reports at once instead of hanging.
 #pragma once
 
+#include "tests/Patience.h"
 #include "ui/Application.h"
 
 #include <QAbstractItemView>
@@ -118,10 +119,11 @@ inline DialogScript::Step ChooseFile(const QString& path) {
         // the dialog drop the list's earlier selection for the typed name.
         dialog->activateWindow();
         edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), PatienceMs);
         const QStringList chosen(QDir::cleanPath(path));
-        QTRY_VERIFY((edit->setText(path.chopped(1)), edit->setText(path),
-                     accept->isEnabled() && dialog->selectedFiles() == chosen));
+        QTRY_VERIFY_WITH_TIMEOUT((edit->setText(path.chopped(1)), edit->setText(path),
+                                  accept->isEnabled() && dialog->selectedFiles() == chosen),
+                                 PatienceMs);
         QTest::mouseClick(accept, Qt::LeftButton);
         QVERIFY2(!dialog->isVisible(), qPrintable("the file dialog did not take " + path));
     };

@@ -1,6 +1,7 @@
 // The two file dialogs, driven as a user drives them: they list folders
 // without reading the files in them, and offer no way to delete or rename.
 #include "job/CipherJob.h"
+#include "tests/Patience.h"
 #include "tests/ui/DialogScript.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/Main.h"
@@ -59,7 +60,7 @@ void ShowFolder(QFileDialog* dialog, const QString& folder, const QStringList& n
         found.sort();
         return found;
     };
-    QTRY_COMPARE(listed(), names);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), names, PatienceMs);
 }
 
 // Answers "No" to any message box that comes up, and notes its text.
@@ -105,8 +106,8 @@ DialogScript::Step TypeName(const QString& text, TTyped expected = TTyped::Taken
         auto cancel = CancelIfStillUp(w);
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY(dialog);
-        QTRY_VERIFY(QApplication::activeWindow() == dialog);
-        QTRY_COMPARE(QApplication::focusWidget(), FileNameField(dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == dialog, PatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), FileNameField(dialog), PatienceMs);
         KeyIntoDialog(Qt::Key_A, Qt::ControlModifier);
         for (const char c : text.toLocal8Bit())
             KeyIntoDialog(Qt::Key_unknown, {}, c);
@@ -185,7 +186,8 @@ void FileDialogTest::listingAFolderReadsNoneOfItsFiles() {
         auto* model = dialog->findChild<QFileSystemModel*>();
         QVERIFY(model);
         // The Type column is filled by the same look at each file as the icons.
-        QTRY_VERIFY(!model->type(model->index(folder + "/report")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->type(model->index(folder + "/report")).isEmpty(),
+                                 PatienceMs);
         reportType = model->type(model->index(folder + "/report"));
         QTest::qWait(100);
         alignas(inotify_event) char buffer[4096];
@@ -204,11 +206,11 @@ void FileDialogTest::listingAFolderReadsNoneOfItsFiles() {
         opened.clear();
         DialogScript script{look};
         dialog->open();
-        QTRY_VERIFY(script.Done());
+        QTRY_VERIFY_WITH_TIMEOUT(script.Done(), PatienceMs);
         QVERIFY2(opened.isEmpty(),
                  qPrintable(dialog->objectName() + " read: " + opened.join(", ")));
         QVERIFY2(!reportType.contains("PDF"), qPrintable(reportType));
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), PatienceMs);
     }
 }
 
@@ -235,11 +237,11 @@ void FileDialogTest::noKeyOrMenuDeletesOrRenamesAFile() {
         QVERIFY(dialog);
         ShowFolder(dialog, folder, {"victim.txt"});
         dialog->activateWindow();
-        QTRY_VERIFY(QApplication::activeWindow() == dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == dialog, PatienceMs);
         QAbstractItemView* view = FileList(dialog);
         const QModelIndex victim = view->model()->index(0, 0, view->rootIndex());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(victim).center());
-        QTRY_VERIFY(view->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus(), PatienceMs);
         QCOMPARE(view->currentIndex(), victim);
         // Delete, and Ctrl+D (part of the Delete sequence on Linux desktops).
         QTest::keyClick(view, Qt::Key_Delete);

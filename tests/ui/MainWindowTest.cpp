@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: clicks, keys and the real modal
 // dialogs, on the offscreen platform.
 #include "job/CipherJob.h"
+#include "tests/Patience.h"
 #include "tests/ui/DialogScript.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/Application.h"
@@ -67,8 +68,9 @@ int OpenDescriptors() {
 // activation back to the main window only on a later event.
 void PressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     Form1->activateWindow();
-    QTRY_VERIFY(QApplication::activeWindow() == Form1 &&
-                QGuiApplication::focusWindow() == Form1->windowHandle());
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == Form1 &&
+                                 QGuiApplication::focusWindow() == Form1->windowHandle(),
+                             PatienceMs);
     QTest::keyClick(target, key, modifiers);
 }
 
@@ -120,6 +122,9 @@ class MainWindowTest : public QObject {
     void allFilesListsNamesWithoutADot();
     void contentsOpensTheHelpFile_data();
     void contentsOpensTheHelpFile();
+    void failedContentsSaysSo();
+    void gaugeFollowsThePalette_data();
+    void gaugeFollowsThePalette();
     void screenReadersFindTheControls();
     void closingTheWindowEndsTheProgram_data();
     void closingTheWindowEndsTheProgram();
@@ -597,7 +602,7 @@ void MainWindowTest::failedJobIsReportedAndUnlocks() {
     DialogScript script{ChooseFile(Path("full.txt")), ChooseFile("/dev/full"),
                         AnswerBox(QMessageBox::Yes), AnswerBox(QMessageBox::Ok, &error)};
     QTest::mouseClick(Form1->EncryptButton, Qt::LeftButton);
-    QTRY_VERIFY(script.Done());
+    QTRY_VERIFY_WITH_TIMEOUT(script.Done(), PatienceMs);
     QCOMPARE(error, ErrorBox("Disk full."));
     QVERIFY(!JobRunning());
     QVERIFY(!varnholt::JobFilesOpen());
@@ -703,7 +708,7 @@ void MainWindowTest::allFilesListsNamesWithoutADot() {
         for (const auto& [filter, names] : expected) {
             d->selectNameFilter(filter);
             QCOMPARE(d->selectedNameFilter(), filter);
-            QTRY_COMPARE(ListedNames(d), names);
+            QTRY_COMPARE_WITH_TIMEOUT(ListedNames(d), names, PatienceMs);
         }
         QTest::keyClick(w, Qt::Key_Escape);
     };
@@ -753,6 +758,61 @@ void MainWindowTest::contentsOpensTheHelpFile() {
     const QString expected = first < places.size() ? places[first] : underPrefix;
     QCOMPARE(catcher.Urls, QList<QUrl>({QUrl::fromLocalFile(expected)}));
     QVERIFY(QDir::isAbsolutePath(ApplicationHelpFile));
+}
+
+// The offscreen platform has no viewer to start: openUrl fails as it does on
+// a desktop without xdg-open.
+void MainWindowTest::failedContentsSaysSo() {
+    ApplicationHelpFile = Path("help.html");
+    SeenBox seen;
+    DialogScript script{AnswerBox(QMessageBox::Ok, &seen)};
+    PressKey(Form1, Qt::Key_F1, Qt::NoModifier);
+    QVERIFY(script.Done());
+    QCOMPARE(seen, RefusalBox("The help page " + Path("help.html") +
+                              " could not be opened: no program to show it was found."));
+}
+
+void MainWindowTest::gaugeFollowsThePalette_data() {
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("base");
+    QTest::newRow("default") << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("dark") << QColor(0xe0, 0xe0, 0xe0) << QColor(0x20, 0x20, 0x28);
+}
+
+// The bar in the text colour on the base colour; the figure inverted across
+// the bar's edge. 50% puts the edge through the middle of "50%".
+void MainWindowTest::gaugeFollowsThePalette() {
+    QFETCH(QColor, text);
+    QFETCH(QColor, base);
+    QPalette pal = QApplication::palette();
+    if (QByteArray(QTest::currentDataTag()) != "default") {
+        pal.setColor(QPalette::WindowText, text);
+        pal.setColor(QPalette::Base, base);
+    }
+    TGauge* gauge = Form1->Gauge1;
+    gauge->setPalette(pal);
+    auto restore = qScopeGuard([gauge] { gauge->setPalette(QPalette()); });
+    gauge->SetProgress(50);
+    const QImage shot = gauge->grab().toImage();
+    const int w = shot.width(), h = shot.height();
+    QCOMPARE(QColor(shot.pixel(0, h / 2)), text);     // border
+    QCOMPARE(QColor(shot.pixel(2, h / 2)), text);     // bar
+    QCOMPARE(QColor(shot.pixel(w - 3, h / 2)), base); // beside it
+    QCOMPARE(QColor(shot.pixel(w - 1, h / 2)), text); // border
+    // The text's pixels (smoothed at their edges): near the base colour on
+    // the bar, near the text colour beside it.
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.lightness() - b.lightness()) < 64;
+    };
+    bool paperOnBar = false, inkBeside = false;
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            const QColor c = shot.pixel(x, y);
+            const bool onBar = x <= (w - 2) / 2;
+            paperOnBar |= onBar && near(c, base);
+            inkBeside |= !onBar && near(c, text);
+        }
+    QVERIFY(paperOnBar && inkBeside);
 }
 
 void MainWindowTest::screenReadersFindTheControls() {

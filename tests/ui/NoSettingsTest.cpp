@@ -1,6 +1,7 @@
 // The program writes no settings: Qt's file dialogs would leave
 // ~/.config/QtProject.conf behind at every run; the start-up code stops it.
 #include "ui/NoSettings.h"
+#include "tests/Patience.h"
 #include "tests/ui/DialogScript.h"
 #include "ui/Main.h"
 
@@ -32,7 +33,7 @@ void NoSettingsTest::fileDialogsLeaveNoSettingsFile() {
     KeepNoSettings();
     Form1 = new TForm1();
     Form1->show();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QVERIFY(QTest::qWaitForWindowActive(Form1, PatienceMs));
     {
         // Both dialogs shown and closed, as a cancelled command does.
         DialogScript script{CancelDialog()};

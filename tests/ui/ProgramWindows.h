@@ -2,6 +2,7 @@
 #pragma once
 
 #include "job/CipherJob.h"
+#include "tests/Patience.h"
 #include "ui/Main.h"
 #include "ui/Unit2.h"
 
@@ -14,7 +15,7 @@ inline void OpenProgramWindows() {
     AboutBox = new TAboutBox();
     Form1->show();
     Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QVERIFY(QTest::qWaitForWindowActive(Form1, PatienceMs));
 }
 
 // A failed test may leave a dialog up; nothing may hang the next one. No

@@ -1,6 +1,7 @@
 // The job's tick source: it ticks until stopped, never in bursts, and a
 // stopped timer stays silent even when an expiration was already pending.
 #include "ui/TickTimer.h"
+#include "tests/Patience.h"
 
 #include <QtTest>
 
@@ -25,7 +26,7 @@ void TickTimerTest::ticksUntilStopped() {
     QVERIFY(!timer.isActive());
     timer.start();
     QVERIFY(timer.isActive());
-    QTRY_VERIFY(ticks >= 10);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 10, PatienceMs);
     timer.stop();
     QVERIFY(!timer.isActive());
     const int atStop = ticks;
@@ -33,7 +34,7 @@ void TickTimerTest::ticksUntilStopped() {
     QCOMPARE(ticks, atStop);
     // And it starts again.
     timer.start();
-    QTRY_VERIFY(ticks >= atStop + 10);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= atStop + 10, PatienceMs);
 }
 
 void TickTimerTest::missedPeriodsGiveOneTick() {
@@ -68,7 +69,7 @@ void TickTimerTest::handlerMayStopItsOwnTimer() {
             timer.stop();
     });
     timer.start();
-    QTRY_COMPARE(ticks, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(ticks, 3, PatienceMs);
     QTest::qWait(20);
     QCOMPARE(ticks, 3);
 }
