@@ -75,6 +75,7 @@
 
   function setBusy(value) {
     busy = value;
+    document.body.classList.toggle('busy', value);
     for (const b of buttons) b.disabled = value || files.length === 0;
     cancel.hidden = !value;
     fileInput.disabled = value;
@@ -298,6 +299,8 @@
       say(handles.size ? `Done${how}: ${name} saved, ${sizeText(list[0].size)}.`
         : `Done${how}: ${name} is ready to save, ${sizeText(list[0].size)}.`);
     } else {
+      const bytes = rows.reduce((sum, x) => sum + (x.result ? x.result.file.size : 0), 0);
+      if (!failed) progressText.textContent = `100 %, ${saved} files, ${sizeText(bytes)}, done`;
       say(`Done${how}: ${saved} of ${list.length} files` +
         (failed ? `; ${failed} failed, see the list` : '') + '.', failed > 0);
       if (window.showDirectoryPicker && rows.some((x) => x.result)) saveAllLine.hidden = false;

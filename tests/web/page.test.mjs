@@ -315,11 +315,29 @@ test('three files dropped at once give three results', async () => {
   await page.selectOption('#code-page', '1252');
   await page.click('#encrypt');
   await statusMatching(page, /^Done: 3 of 3 files\.$/);
-  for (const [index, { name, bytes }] of inputs.entries()) {
+  const expected = inputs.map(({ name, bytes }) => cliOutput(writeInput(name, bytes), settings));
+  for (const [index, { name }] of inputs.entries()) {
     const got = await saveResult(page, index);
     assert.equal(got.name, `${name}.enc`);
-    assert.ok(got.bytes.equals(cliOutput(writeInput(name, bytes), settings)), name);
+    assert.ok(got.bytes.equals(expected[index]), name);
   }
+  // Where the browser writes into a folder the user picks, all go there at once.
+  await page.evaluate(() => {
+    window.showDirectoryPicker = async () =>
+      (await navigator.storage.getDirectory()).getDirectoryHandle('picked', { create: true });
+  });
+  await page.click('#save-all');
+  await statusMatching(page, /^Saved 3 files into picked\.$/);
+  const saved = await page.evaluate(async () => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');
+    const files = {};
+    for await (const [name, handle] of folder.entries())
+      files[name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+    return files;
+  });
+  assert.deepEqual(Object.keys(saved).sort(), ['one.txt.enc', 'three.enc', 'two.bin.enc']);
+  for (const [index, { name }] of inputs.entries())
+    assert.ok(Buffer.from(saved[`${name}.enc`]).equals(expected[index]), name);
 });
 
 test('Escape cancels: nothing to save, no figures of the cancelled job', async () => {
