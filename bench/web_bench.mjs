@@ -5,7 +5,7 @@
 //   - a bare copy in the same browser: the fastest read (a BYOB reader into
 //     one reused buffer) and the fastest store (a sync handle into the
 //     origin's private file system; from file://, where that is refused,
-//     Blob parts), no transform;
+//     a Blob built from a stream), no transform;
 //   - the page end to end, from an http origin and from file://: click on
 //     Encrypt until the result is ready to save (timed in the page), and
 //     until the saved file is on disk (timed here: the download included);
@@ -66,17 +66,19 @@ async function bareCopy(page) {
         finish = async () => { access.flush(); access.close(); return handle.getFile(); };
         how = 'sync handle';
       } catch (error) {
-        const parts = [];
-        store = (view) => parts.push(new Blob([view]));
-        finish = async () => new Blob(parts);
-        how = 'Blob parts';
+        const stream = new TransformStream({}, { highWaterMark: 2 });
+        const writer = stream.writable.getWriter();
+        const blob = new Response(stream.readable).blob();
+        store = (view) => writer.write(view.slice());
+        finish = async () => { await writer.close(); return blob; };
+        how = 'Blob from a stream';
       }
       const reader = file.stream().getReader({ mode: 'byob' });
       let scratch = new ArrayBuffer(4 << 20);
       for (;;) {
         const { done, value } = await reader.read(new Uint8Array(scratch));
         if (done) break;
-        store(value);
+        await store(value);
         scratch = value.buffer;
       }
       const result = await finish();

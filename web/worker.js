@@ -111,7 +111,7 @@ function codePages() {
 
 // The folder of this page's results in the origin's private file system, or
 // null where there is none (file://, private windows): then results are
-// kept as Blob parts. Folders of closed pages (their lock is free) go first.
+// kept as a Blob. Folders of closed pages (their lock is free) go first.
 let resultsFolder;
 async function results() {
   if (resultsFolder !== undefined) return resultsFolder;
@@ -152,7 +152,7 @@ async function forgetResults() {
 }
 
 // Where a job's result goes: the save the user chose (a writable), a file of
-// the origin's private file system (a sync handle), or Blob parts. Each has
+// the origin's private file system (a sync handle), or a Blob. Each has
 // put(bytes), finish() -> the result to offer, and drop() on failure, which
 // leaves nothing behind.
 async function sinkFor(job) {
@@ -188,11 +188,22 @@ async function sinkFor(job) {
       },
     };
   }
-  const parts = [];
+  // A Blob made from a stream: the browser takes the bytes as they come
+  // (and may keep them on disk) instead of one Blob per chunk, which was a
+  // fifth slower where this path runs (file://).
+  const stream = new TransformStream({}, { highWaterMark: 2 });
+  const writer = stream.writable.getWriter();
+  const blob = new Response(stream.readable).blob();
   return {
-    put: (bytes) => { parts.push(new Blob([bytes])); },
-    finish: async () => ({ file: new Blob(parts, { type: 'application/octet-stream' }) }),
-    drop: () => { parts.length = 0; },
+    put: (bytes) => writer.write(bytes.slice()),
+    finish: async () => {
+      await writer.close();
+      return { file: await blob };
+    },
+    drop: async () => {
+      await writer.abort().catch(() => {});
+      await blob.catch(() => {});
+    },
   };
 }
 

@@ -403,18 +403,21 @@ test('keyboard alone: choose, Level 1, Encrypt, save', async () => {
 });
 
 describe('a file changed or removed after it was chosen', () => {
+  const change = (file) => writeInput(path.basename(file), randomBytes(3000, 29));
+  // From file:// the result is kept another way, so its failure is too.
   const cases = [
-    ['changed', (file) => writeInput(path.basename(file), randomBytes(3000, 29))],
-    ['removed', (file) => rmSync(file)],
+    ['changed', change, () => server.url],
+    ['removed', (file) => rmSync(file), () => server.url],
+    ['changed from file://', change, () => pathToFileURL(pageFile).href],
   ];
-  for (const [what, change] of cases) {
+  for (const [what, change, url] of cases) {
     test(`${what}: one plain sentence, nothing to save`, async () => {
-      const p = await openPage(context, server.url);
-      const file = writeInput(`${what}.bin`, randomBytes(2000, 23));
+      const p = await openPage(context, url());
+      const file = writeInput(`${what.split(' ')[0]}.bin`, randomBytes(2000, 23));
       await setUp(p, file, { level1: true });
       change(file);
       await p.click('#encrypt');
-      assert.equal(await statusMatching(p, /^Failed: /), `Failed: ${what}.bin changed or was ` +
+      assert.equal(await statusMatching(p, /^Failed: /), `Failed: ${path.basename(file)} changed or was ` +
         'removed after it was chosen; choose it again. Nothing was saved.');
       assert.equal(await p.locator('#results a.save').count(), 0);
       assert.ok(await p.isEnabled('#encrypt'), 'the page takes the next job');
