@@ -357,14 +357,19 @@ test('Escape cancels: nothing to save, no figures of the cancelled job', async (
 
 test('a dropped file is the file shown', async () => {
   const bytes = randomBytes(3001, 5);
-  await page.setInputFiles('#file', writeInput('chosen-before.bin', Buffer.from('x')));
+  await setUp(page, writeInput('chosen-before.bin', Buffer.from('x')), { level1: true });
   const dataTransfer = await page.evaluateHandle((data) => {
     const transfer = new DataTransfer();
     transfer.items.add(new File([new Uint8Array(data)], 'dropped.bin'));
     return transfer;
   }, [...bytes]);
+  await page.click('#encrypt');
+  await page.waitForSelector('#results a.save');
   await page.dispatchEvent('#drop-zone', 'drop', { dataTransfer });
   assert.match(await page.textContent('#file-info'), /^dropped\.bin, /);
+  // A new file clears the last job's figures and results.
+  assert.equal(await page.textContent('#progress-text'), '');
+  assert.equal(await page.locator('#results a.save').count(), 0);
   assert.equal(await page.evaluate(() => document.getElementById('file').files[0].name),
     'dropped.bin');
   await page.setChecked('#level1', true);
