@@ -387,7 +387,7 @@
     });
     say(`Recover: ${list[0].kind}, ${levelsText(list[0])} ` +
       `(${report.score.toFixed(1)} bits, ${report.margin.toFixed(1)} ahead)` +
-      (report.sure ? '.' : `; not sure: ${report.unsure.replace(/^[^:]*?: /, '')}.`));
+      (report.sure ? '.' : `; not sure: ${report.unsure}.`));
     $('candidates-heading').focus();
   }
 
@@ -437,7 +437,7 @@
       const r = m.report;
       const best = (r.candidates || []).filter((c) => c.score >= m.bar)[0];
       rows[index].line.textContent = best
-        ? `${best.kind}, ${levelsText(best)} (${confidence(r, best, 0)})`
+        ? `${best.kind}, ${levelsText(best)}: ${confidence(r, best, 0)}`
         : `cannot tell: ${r.cannot_tell}`;
       if (best) {
         const button = document.createElement('button');
