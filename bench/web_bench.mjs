@@ -1,17 +1,27 @@
 #!/usr/bin/env node
-// The browser page beside varnholt-cli, measured in the same run: a file
-// enciphered with both levels in headless Chromium (from the click on
-// Encrypt until the saved download is on disk, and the page's own job time
-// until the result is ready to save), the same file through varnholt-cli,
-// their ratio, and the longest main-thread task during the page's jobs.
+// The browser page beside varnholt-cli and beside the browser's own ceiling,
+// measured in one run on one file (both levels):
+//   - varnholt-cli;
+//   - a bare copy in the same browser: the fastest read (a BYOB reader into
+//     one reused buffer) and the fastest store (a sync handle into the
+//     origin's private file system; from file://, where that is refused,
+//     a Blob built from a stream), no transform;
+//   - the page end to end, from an http origin and from file://: click on
+//     Encrypt until the result is ready to save (timed in the page), and
+//     until the saved file is on disk (timed here: the download included);
+//   - optionally an older build of the page (--baseline), the same way;
+// with their ratios, the longest main-thread task and the machine's load.
 //
 // Usage: bench/web_bench.mjs [--cli build/cli/varnholt-cli]
-//          [--page build-web/varnholt-web.html] [--size-mib 256] [--rounds 3] [--dir /var/tmp]
+//          [--page build-web/varnholt-web.html] [--baseline OLD-PAGE.html]
+//          [--size-mib 128] [--rounds 3] [--dir /var/tmp]
 // Needs scripts/build-web and `npm ci` in tests/web (scripts/test-web does both).
 import { spawnSync } from 'node:child_process';
 import { closeSync, mkdtempSync, openSync, rmSync, writeSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
+import { loadavg } from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import { launch, openPage, servePage } from '../tests/web/browser.mjs';
 
@@ -19,7 +29,8 @@ const { values: options } = parseArgs({
   options: {
     cli: { type: 'string', default: 'build/cli/varnholt-cli' },
     page: { type: 'string', default: 'build-web/varnholt-web.html' },
-    'size-mib': { type: 'string', default: '256' },
+    baseline: { type: 'string' },
+    'size-mib': { type: 'string', default: '128' },
     rounds: { type: 'string', default: '3' },
     dir: { type: 'string', default: '/var/tmp' },
   },
@@ -35,8 +46,116 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 const rate = (seconds) => bytes / seconds / 1e6; // MB/s
+const since = (start) => Number(process.hrtime.bigint() - start) / 1e9;
+const load = () => loadavg().map((x) => x.toFixed(2)).join(' ');
+
+// The bare copy, run in a worker of the page (the same browser, the same
+// origin, the same file object): read and store, nothing else.
+async function bareCopy(page) {
+  return page.evaluate(async () => {
+    const code = `onmessage = async ({ data: file }) => {
+      const started = performance.now();
+      let store, finish, how;
+      try {
+        const root = await navigator.storage.getDirectory();
+        const handle = await root.getFileHandle('bare-copy', { create: true });
+        const access = await handle.createSyncAccessHandle();
+        access.truncate(0);
+        let at = 0;
+        store = (view) => { at += access.write(view, { at }); };
+        finish = async () => { access.flush(); access.close(); return handle.getFile(); };
+        how = 'sync handle';
+      } catch (error) {
+        const stream = new TransformStream({}, { highWaterMark: 2 });
+        const writer = stream.writable.getWriter();
+        const blob = new Response(stream.readable).blob();
+        store = (view) => writer.write(view.slice());
+        finish = async () => { await writer.close(); return blob; };
+        how = 'Blob from a stream';
+      }
+      const reader = file.stream().getReader({ mode: 'byob' });
+      let scratch = new ArrayBuffer(4 << 20);
+      for (;;) {
+        const { done, value } = await reader.read(new Uint8Array(scratch));
+        if (done) break;
+        await store(value);
+        scratch = value.buffer;
+      }
+      const result = await finish();
+      postMessage({ seconds: (performance.now() - started) / 1000, size: result.size, how });
+    };`;
+    const worker = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+    const answer = new Promise((resolve) => { worker.onmessage = (event) => resolve(event.data); });
+    const started = performance.now();
+    worker.postMessage(document.getElementById('file').files[0]);
+    const result = await answer;
+    // From the page's side, as the page's own jobs are timed.
+    result.seconds = (performance.now() - started) / 1000;
+    worker.terminate();
+    return result;
+  });
+}
+
+// The page from click to ready and to saved, rounds times; works with this
+// page's result list and with the single Save link of earlier builds.
+async function pageRuns(context, url, withBare) {
+  const page = await openPage(context, url);
+  // Timed in the page, from the click's event to the Save link's arrival, so
+  // the driver's round trips do not count.
+  const readyLink = '#results a.save, #result:not([hidden]) #save';
+  await page.evaluate((selector) => {
+    document.addEventListener('click', (event) => {
+      if (event.target.id === 'encrypt') window.benchClick = event.timeStamp;
+    }, true);
+    new MutationObserver(() => {
+      if (!window.benchReady && document.querySelector(selector)) window.benchReady = performance.now();
+    }).observe(document.body, { subtree: true, childList: true, attributes: true });
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+    }).observe({ type: 'longtask' });
+  }, readyLink);
+  await page.setInputFiles('#file', source);
+  await page.setChecked('#level1', true);
+  await page.setChecked('#level2', true);
+  await page.fill('#password', 'benchmark');
+  const ready = [];
+  const saved = [];
+  const bare = [];
+  const jobs = [];
+  let bareHow = '';
+  let longest = 0;
+  for (let round = 0; round < rounds; ++round) {
+    if (withBare) {
+      const copy = await bareCopy(page);
+      if (copy.size !== bytes) throw new Error(`the bare copy gave ${copy.size} bytes`);
+      bare.push(copy.seconds);
+      bareHow = copy.how;
+    }
+    await page.evaluate(() => {
+      window.longTasks = [];
+      window.benchReady = 0;
+    });
+    const start = process.hrtime.bigint();
+    await page.click('#encrypt');
+    const link = page.locator(readyLink).first();
+    await link.waitFor({ timeout: 600000 });
+    ready.push(await page.evaluate(() => (window.benchReady - window.benchClick) / 1000));
+    const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+    const file = await download.path();
+    saved.push(since(start));
+    jobs.push(await page.evaluate(() => window.varnholtLastJob));
+    longest = Math.max(longest, ...(await page.evaluate(() => window.longTasks)), 0);
+    rmSync(file);
+  }
+  await page.close();
+  const job = jobs.sort((a, b) => a.seconds - b.seconds)[Math.floor(jobs.length / 2)];
+  return { ready: median(ready), saved: median(saved), bare: withBare ? median(bare) : 0,
+    bareHow, job, longest };
+}
 
 try {
+  const loadBefore = load();
   // Random bytes, so nothing in the path can take a short cut.
   const fd = openSync(source, 'w');
   const block = randomBytes(1024 * 1024);
@@ -48,55 +167,57 @@ try {
     const dest = path.join(work, `native-${round}.bin`);
     const start = process.hrtime.bigint();
     const run = spawnSync(options.cli, ['encrypt', '-1', '-2', '--shift', '81', source, dest]);
-    native.push(Number(process.hrtime.bigint() - start) / 1e9);
+    native.push(since(start));
     if (run.status !== 0) throw new Error(`varnholt-cli failed: ${run.stderr}`);
     rmSync(dest);
   }
 
-  const server = await servePage(options.page);
   const context = await launch();
-  const page = await openPage(context, server.url);
-  await page.evaluate(() => {
-    window.longTasks = [];
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
-    }).observe({ type: 'longtask' });
-  });
-  await page.setInputFiles('#file', source);
-  await page.setChecked('#level1', true);
-  await page.setChecked('#level2', true);
-  await page.fill('#password', 'benchmark');
-  const web = [];
-  const webJob = [];
-  let longest = 0;
-  for (let round = 0; round < rounds; ++round) {
-    await page.evaluate(() => { window.longTasks = []; });
-    const start = process.hrtime.bigint();
-    await page.click('#encrypt');
-    await page.waitForSelector('#result:not([hidden])', { timeout: 600000 });
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
-    const saved = await download.path();
-    web.push(Number(process.hrtime.bigint() - start) / 1e9);
-    webJob.push(await page.evaluate(() => window.varnholtLastJob));
-    longest = Math.max(longest, ...(await page.evaluate(() => window.longTasks)), 0);
-    rmSync(saved);
+  const results = {};
+  for (const [name, file] of [['page', options.page], ['baseline', options.baseline]]) {
+    if (!file) continue;
+    const server = await servePage(file);
+    results[name] = {
+      http: await pageRuns(context, server.url, name === 'page'),
+      file: await pageRuns(context, pathToFileURL(path.resolve(file)).href, name === 'page'),
+    };
+    await server.close();
   }
   await context.close();
-  await server.close();
 
-  const nativeRate = rate(median(native));
-  const webRate = rate(median(web));
-  console.log(`file: ${sizeMiB} MiB, both levels, median of ${rounds} rounds`);
-  console.log(`varnholt-cli:              ${nativeRate.toFixed(0)} MB/s`);
-  console.log(`page, click to saved file: ${webRate.toFixed(0)} MB/s`);
-  const job = webJob.sort((a, b) => a.seconds - b.seconds)[Math.floor(webJob.length / 2)];
-  console.log(`page, job until ready:     ${rate(job.seconds).toFixed(0)} MB/s ` +
-    `(in the worker: reading the file ${(job.readMs / 1000).toFixed(2)} s, ` +
-    `the C++ core ${(job.transformMs / 1000).toFixed(2)} s = ${rate(job.transformMs / 1000).toFixed(0)} MB/s, ` +
-    `storing the result ${(job.storeMs / 1000).toFixed(2)} s)`);
-  console.log(`ratio page/native:         ${(webRate / nativeRate).toFixed(2)} (goal: at least 0.25)`);
-  console.log(`longest main-thread task during the jobs: ${longest.toFixed(0)} ms ` +
-    '(goal: none over 100 ms; 0: no task over 50 ms)');
+  const cliRate = rate(median(native));
+  const line = (label, seconds, extra = '') =>
+    console.log(`${label.padEnd(34)} ${(seconds * 1000).toFixed(0).padStart(6)} ms ` +
+      `${rate(seconds).toFixed(0).padStart(5)} MB/s  ${(rate(seconds) / cliRate).toFixed(3)}x cli${extra}`);
+  console.log(`file: ${sizeMiB} MiB of random bytes in ${options.dir}, both levels, ` +
+    `median of ${rounds} rounds`);
+  line('varnholt-cli', median(native));
+  for (const [name, r] of Object.entries(results)) {
+    for (const origin of ['http', 'file']) {
+      const m = r[origin];
+      if (m.bare) line(`bare copy, ${origin} (${m.bareHow})`, m.bare);
+      const ofBare = m.bare ? `, ${(m.bare / m.ready).toFixed(2)}x bare copy` : '';
+      line(`${name}, ${origin}, click to ready`, m.ready, ofBare);
+      line(`${name}, ${origin}, click to saved`, m.saved);
+      if (m.job && m.job.readMs !== undefined) {
+        console.log(`${''.padEnd(36)}the job, post to done: ${m.job.seconds.toFixed(2)} s; ` +
+          `in the worker: read ${(m.job.readMs / 1000).toFixed(2)} s, ` +
+          `core ${(m.job.transformMs / 1000).toFixed(2)} s, store ${(m.job.storeMs / 1000).toFixed(2)} s`);
+      }
+      console.log(`${''.padEnd(36)}longest main-thread task: ${m.longest.toFixed(0)} ms ` +
+        '(goal: none over 100 ms; 0: none over 50 ms)');
+    }
+  }
+  if (results.baseline) {
+    for (const origin of ['http', 'file']) {
+      console.log(`${origin}: this page against the baseline: ready ` +
+        `${(results.baseline[origin].ready / results.page[origin].ready).toFixed(2)}x, saved ` +
+        `${(results.baseline[origin].saved / results.page[origin].saved).toFixed(2)}x as fast`);
+    }
+  }
+  console.log('goals: http ready >= 0.8x bare copy and >= 0.25x cli; file:// twice the baseline');
+  console.log(`load average (1, 5, 15 min): before ${loadBefore}, after ${load()}; ` +
+    `${(await import('node:os')).cpus().length} CPUs`);
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

@@ -8,6 +8,8 @@ kind.
 usage: assemble.py PAGE.html PAGE.css PAGE.js WORKER.js CORE.js CORE.wasm OUT.html
 """
 import base64
+import html as markup
+import os
 import hashlib
 import re
 import sys
@@ -18,7 +20,7 @@ def sha256(text):
 
 
 def main():
-    page, css, script, worker, core, wasm, out = sys.argv[1:]
+    page, css, script, worker, core, wasm, out, *notices = sys.argv[1:]
     html = open(page, encoding="utf-8").read()
     css = open(css, encoding="utf-8").read()
     script = open(script, encoding="utf-8").read()
@@ -38,7 +40,12 @@ def main():
         "form-action 'none'",
         "base-uri 'none'",
     ])
+    licences = "".join(
+        "<h3>" + markup.escape(os.path.basename(name)) + "</h3><pre>" +
+        markup.escape(open(name, encoding="utf-8").read()) + "</pre>" for name in notices)
     replacements = {
+        "@NOTICES@": ('<details id="licences"><summary>Licences</summary>' + licences +
+                      "</details>") if notices else "",
         "@CSP@": csp,
         "@STYLE@": "<style>" + css + "</style>",
         "@WORKER@": '<script type="text/plain" id="worker-source">' + worker_text + "</script>",

@@ -1,18 +1,30 @@
 // The page's worker: runs the C++ core (VarnholtCore, compiled to
 // WebAssembly, precedes this script) on a file read in chunks, so the page
-// never waits for a transform. Messages in: "job", "recover", "cancel";
-// out: "ready", "progress", "done", "candidates", "cancelled", "error".
+// never waits for a transform. Every rule (the refusals, the progress
+// figures, recover's report) comes from the core; this script moves bytes.
+// Messages in: "check", "job", "recover", "cancel", "forget";
+// out: "ready", "checked", "progress", "done", "refused", "candidates",
+// "cancelled", "error". Each job's messages carry the page's id for it.
 'use strict';
 
 // Even, so Level 1's pairs stay aligned from one chunk to the next; large
 // enough that the per-chunk costs vanish, small enough to keep memory low.
 const ChunkSize = 16 * 1024 * 1024;
+// The file is read into one reused buffer of this size (a BYOB read cannot
+// go straight into the core's memory: the browser refuses to detach it).
+const ReadSize = 4 * 1024 * 1024;
 const ReportEveryMs = 100;
+// The results of this page in the origin's private file system live in a
+// folder of this prefix, held by a lock of the same name while the page is open.
+const ResultsPrefix = 'varnholt-results-';
 
 let core = null;
 let buffer = 0;
 let bufferSize = 0;
 let cancelled = false;
+
+// A failure the page words itself: the file could not be read as chosen.
+class SourceChanged extends Error {}
 
 function base64Bytes(text) {
   const binary = atob(text);
@@ -32,10 +44,43 @@ function coreBuffer(size) {
   return buffer;
 }
 
-function shiftOfPassword(codePoints, codePage) {
-  const p = coreBuffer(codePoints.length * 4);
+// A string as a NUL-terminated UTF-8 copy in the core's memory; the caller frees it.
+function utf8String(text) {
+  const bytes = new TextEncoder().encode(text);
+  const p = core._malloc(bytes.length + 1);
+  core.HEAPU8.set(bytes, p);
+  core.HEAPU8[p + bytes.length] = 0;
+  return p;
+}
+
+// codePoints in the core's memory for one call; the caller frees the block.
+function codePointsIn(codePoints) {
+  const p = core._malloc(Math.max(codePoints.length * 4, 4));
   core.HEAPU32.set(codePoints, p >> 2);
-  return core._varnholt_shift_of_password(p, codePoints.length, codePage);
+  return p;
+}
+
+function shiftOfPassword(codePoints, codePage) {
+  const p = codePointsIn(codePoints);
+  try {
+    return core._varnholt_shift_of_password(p, codePoints.length, codePage);
+  } finally {
+    core.HEAPU32.fill(0, p >> 2, (p >> 2) + codePoints.length);
+    core._free(p);
+  }
+}
+
+// The core's verdict on a job's settings: { refusal, warning }, "" for none.
+function checkSettings(encrypt, s) {
+  const p = codePointsIn(s.password);
+  try {
+    return JSON.parse(core.UTF8ToString(core._varnholt_check_settings(encrypt ? 1 : 0,
+      s.level1 ? 1 : 0, s.level2 ? 1 : 0, p, s.password.length, s.codePage,
+      s.shift !== undefined ? 1 : 0)));
+  } finally {
+    core.HEAPU32.fill(0, p >> 2, (p >> 2) + s.password.length);
+    core._free(p);
+  }
 }
 
 // The browser's language tag (BCP 47, "sr-Latn-RS") as the locale name the
@@ -50,11 +95,12 @@ function localeOf(tag) {
 }
 
 function preferredCodePage() {
-  const locale = localeOf(self.navigator && navigator.language);
-  const bytes = new TextEncoder().encode(`${locale}\0`);
-  const p = coreBuffer(bytes.length);
-  core.HEAPU8.set(bytes, p);
-  return core._varnholt_code_page_for_locale(p);
+  const p = utf8String(localeOf(self.navigator && navigator.language));
+  try {
+    return core._varnholt_code_page_for_locale(p);
+  } finally {
+    core._free(p);
+  }
 }
 
 function codePages() {
@@ -63,97 +109,238 @@ function codePages() {
   return pages;
 }
 
+// The folder of this page's results in the origin's private file system, or
+// null where there is none (file://, private windows): then results are
+// kept as a Blob. Folders of closed pages (their lock is free) go first.
+let resultsFolder;
+async function results() {
+  if (resultsFolder !== undefined) return resultsFolder;
+  resultsFolder = null;
+  try {
+    if (!navigator.storage || !navigator.storage.getDirectory || !navigator.locks) return null;
+    const root = await navigator.storage.getDirectory();
+    const name = ResultsPrefix + Date.now().toString(36) + Math.random().toString(36).slice(2);
+    await new Promise((granted) => navigator.locks.request(name, () => {
+      granted();
+      return new Promise(() => {}); // held while the page is open
+    }));
+    const held = new Set(((await navigator.locks.query()).held || []).map((lock) => lock.name));
+    for await (const entry of root.keys()) {
+      if (entry.startsWith(ResultsPrefix) && !held.has(entry))
+        await root.removeEntry(entry, { recursive: true }).catch(() => {});
+    }
+    const folder = await root.getDirectoryHandle(name, { create: true });
+    // A sync handle is what makes this path fast; without one, the fallback.
+    const probe = await folder.getFileHandle('probe', { create: true });
+    if (!probe.createSyncAccessHandle) return null;
+    (await probe.createSyncAccessHandle()).close();
+    await folder.removeEntry('probe');
+    resultsFolder = folder;
+  } catch (error) {
+    resultsFolder = null;
+  }
+  return resultsFolder;
+}
+
+// Forgets the results of earlier jobs: their files go, so the origin's
+// storage holds at most one batch.
+async function forgetResults() {
+  const folder = await results();
+  if (!folder) return;
+  for await (const name of folder.keys())
+    await folder.removeEntry(name).catch(() => {});
+}
+
+// Where a job's result goes: the save the user chose (a writable), a file of
+// the origin's private file system (a sync handle), or a Blob. Each has
+// put(bytes), finish() -> the result to offer, and drop() on failure, which
+// leaves nothing behind.
+async function sinkFor(job) {
+  if (job.handle) {
+    const writable = await job.handle.createWritable();
+    return {
+      put: (bytes) => writable.write(bytes),
+      finish: async () => { await writable.close(); return {}; },
+      drop: () => writable.abort().catch(() => {}),
+    };
+  }
+  const folder = await results();
+  if (folder) {
+    const name = `result-${job.id}`;
+    const fileHandle = await folder.getFileHandle(name, { create: true });
+    const access = await fileHandle.createSyncAccessHandle();
+    access.truncate(0);
+    let at = 0;
+    return {
+      put: (bytes) => {
+        const written = access.write(bytes, { at });
+        if (written !== bytes.length) throw new Error('not enough space for the result');
+        at += written;
+      },
+      finish: async () => {
+        access.flush();
+        access.close();
+        return { file: await fileHandle.getFile() };
+      },
+      drop: async () => {
+        try { access.close(); } catch (error) { /* already closed */ }
+        await folder.removeEntry(name).catch(() => {});
+      },
+    };
+  }
+  // A Blob made from a stream: the browser takes the bytes as they come
+  // (and may keep them on disk) instead of one Blob per chunk, which was a
+  // fifth slower where this path runs (file://).
+  const stream = new TransformStream({}, { highWaterMark: 2 });
+  const writer = stream.writable.getWriter();
+  const blob = new Response(stream.readable).blob();
+  return {
+    put: (bytes) => writer.write(bytes.slice()),
+    finish: async () => {
+      await writer.close();
+      return { file: await blob };
+    },
+    drop: async () => {
+      await writer.abort().catch(() => {});
+      await blob.catch(() => {});
+    },
+  };
+}
+
+// The file's bytes in order, into a reused buffer; fn(view) takes its copy
+// before the next read. A read error means the file changed or went.
+async function readFile(file, fn, lap) {
+  let reader = null;
+  let byob = true;
+  try {
+    reader = file.stream().getReader({ mode: 'byob' });
+  } catch (error) {
+    byob = false;
+    reader = file.stream().getReader();
+  }
+  let scratch = byob ? new ArrayBuffer(ReadSize) : null;
+  try {
+    for (;;) {
+      let step;
+      try {
+        step = byob ? await reader.read(new Uint8Array(scratch, 0, ReadSize)) : await reader.read();
+      } catch (error) {
+        throw new SourceChanged(String(error && error.message));
+      }
+      lap('readMs');
+      if (cancelled) return false;
+      if (step.done) return true;
+      if (byob) scratch = step.value.buffer;
+      await fn(step.value);
+    }
+  } finally {
+    reader.cancel().catch(() => {});
+  }
+}
+
 async function runJob(job) {
-  const { file, encrypt, level1, level2 } = job;
+  const { id, file, encrypt, level1, level2 } = job;
+  const check = checkSettings(encrypt, job);
+  if (check.refusal) {
+    postMessage({ type: 'refused', id, reason: check.refusal });
+    return;
+  }
   const shift = !level2 ? 0
     : job.shift !== undefined ? job.shift : shiftOfPassword(job.password, job.codePage);
-  const writable = job.handle ? await job.handle.createWritable() : null;
-  const parts = [];
+  if (job.fresh) await forgetResults();
+  const sink = await sinkFor(job);
   let done = 0;
   let reported = 0;
+  const started = performance.now();
   // Where the time goes, for the benchmark: waiting for the file, the core, storing.
   const times = { readMs: 0, transformMs: 0, storeMs: 0 };
-  let mark = performance.now();
+  let mark = started;
   const lap = (phase) => {
     const now = performance.now();
     times[phase] += now - mark;
     mark = now;
   };
+  const report = () => {
+    const seconds = (performance.now() - started) / 1000;
+    postMessage({
+      type: 'progress', id, done, total: file.size,
+      percent: core._varnholt_percent_done(done, file.size),
+      secondsLeft: core._varnholt_seconds_left(done, file.size, seconds),
+      rate: seconds > 0 ? done / seconds : 0,
+    });
+  };
 
-  // The file's bytes go straight into the core's memory, a chunk at a time;
-  // the stream reads ahead while a chunk is transformed and stored.
   const chunk = coreBuffer(ChunkSize);
   let filled = 0;
   const flush = async () => {
     core._varnholt_transform(chunk, filled, encrypt ? 1 : 0, level1 ? 1 : 0, level2 ? 1 : 0,
       shift);
     lap('transformMs');
-    // Both take their copy before the chunk is filled again.
-    const bytes = core.HEAPU8.subarray(chunk, chunk + filled);
-    if (writable) await writable.write(bytes);
-    else parts.push(new Blob([bytes]));
+    // Every sink takes its copy before the chunk is filled again.
+    await sink.put(core.HEAPU8.subarray(chunk, chunk + filled));
     lap('storeMs');
     done += filled;
     filled = 0;
     const now = performance.now();
     if (now - reported >= ReportEveryMs) {
       reported = now;
-      postMessage({ type: 'progress', done });
+      report();
     }
   };
-  const reader = file.stream().getReader();
-  for (;;) {
-    const { done: end, value } = await reader.read();
-    lap('readMs');
-    if (cancelled) {
-      await reader.cancel();
-      if (writable) await writable.abort();
-      postMessage({ type: 'cancelled' });
+  try {
+    const complete = await readFile(file, async (value) => {
+      for (let offset = 0; offset < value.length;) {
+        const n = Math.min(value.length - offset, ChunkSize - filled);
+        core.HEAPU8.set(value.subarray(offset, offset + n), chunk + filled);
+        filled += n;
+        offset += n;
+        if (filled === ChunkSize) await flush();
+      }
+    }, lap);
+    if (!complete) {
+      await sink.drop();
+      postMessage({ type: 'cancelled', id });
       return;
     }
-    if (end) break;
-    for (let offset = 0; offset < value.length;) {
-      const n = Math.min(value.length - offset, ChunkSize - filled);
-      core.HEAPU8.set(value.subarray(offset, offset + n), chunk + filled);
-      filled += n;
-      offset += n;
-      if (filled === ChunkSize) await flush();
-    }
-  }
-  if (filled > 0) await flush();
-  if (writable) {
-    await writable.close();
-    postMessage({ type: 'done', size: done, times });
-  } else {
-    const blob = new Blob(parts, { type: 'application/octet-stream' });
+    if (filled > 0) await flush();
+    if (done !== file.size) throw new SourceChanged('size differs');
+    const result = await sink.finish();
     lap('storeMs');
-    postMessage({ type: 'done', size: done, times, blob });
+    postMessage({
+      type: 'done', id, size: done, times, warning: check.warning,
+      percent: core._varnholt_percent_finished(done, file.size), ...result,
+    });
+  } catch (error) {
+    await sink.drop();
+    throw error;
   }
 }
 
-// A string as a NUL-terminated UTF-8 copy in the core's memory; the caller frees it.
-function utf8String(text) {
-  const bytes = new TextEncoder().encode(text);
-  const p = core._malloc(bytes.length + 1);
-  core.HEAPU8.set(bytes, p);
-  core.HEAPU8[p + bytes.length] = 0;
-  return p;
-}
-
-async function recover(file) {
+async function recover(message) {
+  const { id, file } = message;
   const sampleSize = core._varnholt_recover_sample_size();
-  const sample = new Uint8Array(await file.slice(0, sampleSize).arrayBuffer());
+  let sample;
+  try {
+    sample = new Uint8Array(await file.slice(0, sampleSize).arrayBuffer());
+  } catch (error) {
+    throw new SourceChanged(String(error && error.message));
+  }
   const p = coreBuffer(sample.length);
   core.HEAPU8.set(sample, p);
   const name = utf8String(file.name);
-  const json = core.UTF8ToString(core._varnholt_recover(p, sample.length, 8, name));
-  core._free(name);
-  postMessage({ type: 'candidates', report: JSON.parse(json) });
+  try {
+    // As many candidates as varnholt-cli recover lists.
+    const json = core.UTF8ToString(core._varnholt_recover(p, sample.length, 5, name));
+    postMessage({ type: 'candidates', id, report: JSON.parse(json), bar: core._varnholt_recover_bar() });
+  } finally {
+    core._free(name);
+  }
 }
 
 const ready = VarnholtCore({ wasmBinary: base64Bytes(VARNHOLT_WASM) }).then((module) => {
   core = module;
   postMessage({ type: 'ready', codePages: codePages(), preferred: preferredCodePage() });
+  results(); // looked up now, so the first job does not wait for it
 });
 
 onmessage = async (event) => {
@@ -164,10 +351,24 @@ onmessage = async (event) => {
   }
   try {
     await ready;
+    if (message.type === 'check') {
+      postMessage({
+        type: 'checked', id: message.id,
+        encrypt: checkSettings(true, message), decrypt: checkSettings(false, message),
+      });
+      return;
+    }
+    if (message.type === 'forget') {
+      await forgetResults();
+      return;
+    }
     cancelled = false;
     if (message.type === 'job') await runJob(message);
-    else if (message.type === 'recover') await recover(message.file);
+    else if (message.type === 'recover') await recover(message);
   } catch (error) {
-    postMessage({ type: 'error', message: error && error.message ? error.message : String(error) });
+    postMessage({
+      type: 'error', id: message.id, changed: error instanceof SourceChanged,
+      message: error && error.message ? error.message : String(error),
+    });
   }
 };

@@ -1,10 +1,12 @@
-// The browser page in a real browser: its bytes against varnholt-cli's,
-// recover, drop, keyboard, file://, and not one network request.
+// The browser page in a real browser: its bytes against varnholt-cli's, the
+// command line's refusals, recover's report against the command line's,
+// several files, drop, keyboard, Escape, file://, and not one network request.
 //   VARNHOLT_CLI=build/cli/varnholt-cli VARNHOLT_PAGE=build-web/varnholt-web.html \
 //     node --test tests/web/
+import { spawnSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -43,19 +45,33 @@ function cliOutput(file, settings) {
   return readFileSync(dest);
 }
 
-async function saveResult(p) {
-  await p.waitForSelector('#result:not([hidden])');
-  const [download] = await Promise.all([p.waitForEvent('download'), p.click('#save')]);
+// The saved bytes of the index-th result of the last job.
+async function saveResult(p, index = 0) {
+  const link = p.locator('#results a.save').nth(index);
+  await link.waitFor();
+  const [download] = await Promise.all([p.waitForEvent('download'), link.click()]);
   return { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
 }
 
+const statusText = (p) => p.textContent('#status');
+// Waits until the status line matches, and gives it.
+async function statusMatching(p, pattern) {
+  await p.waitForFunction((source) => new RegExp(source).test(
+    document.getElementById('status').textContent), pattern.source, { timeout: 120000 });
+  return statusText(p);
+}
+
 // One job through the page's controls, as a user does it; the saved bytes.
-async function pageOutput(p, file, settings) {
-  await p.setInputFiles('#file', file);
+async function setUp(p, files, settings) {
+  await p.setInputFiles('#file', files);
   await p.setChecked('#level1', !!settings.level1);
   await p.setChecked('#level2', !!settings.level2);
   await p.fill('#password', settings.password || '');
   await p.selectOption('#code-page', String(settings.codePage || 1252));
+}
+
+async function pageOutput(p, file, settings) {
+  await setUp(p, file, settings);
   await p.click(settings.encrypt ? '#encrypt' : '#decrypt');
   return saveResult(p);
 }
@@ -79,8 +95,7 @@ describe('the page writes the bytes varnholt-cli writes', () => {
   // 0 and 1: no pair; 1025: an odd tail; the last crosses a seam of the
   // worker's 16 MiB chunks and ends on an unpaired byte.
   const sizes = [0, 1, 1025, 16 * 1024 * 1024 + 4097];
-  const mixes = [
-    { level1: false, level2: false }, { level1: true, level2: false },
+  const mixes = [{ level1: true, level2: false },
     { level1: false, level2: true }, { level1: true, level2: true }];
   for (const size of sizes) {
     test(`${size} bytes, every level mix, both directions`, async () => {
@@ -92,6 +107,8 @@ describe('the page writes the bytes varnholt-cli writes', () => {
           assert.equal(got.bytes.length, size);
           assert.ok(got.bytes.equals(cliOutput(file, settings)),
             `${JSON.stringify(settings)} differs from varnholt-cli`);
+          // Done is 100 %, an empty file too.
+          assert.match(await page.textContent('#progress-text'), /^100 %/);
         }
       }
     });
@@ -102,14 +119,24 @@ describe('the page writes the bytes varnholt-cli writes', () => {
     const outputs = [];
     // Deciphering: there the command line, as the window did, counts a letter
     // the code page lacks as '?' (enciphering, it refuses one).
-    for (const codePage of [1252, 1251]) {
+    for (const [codePage, missing] of [[1252, "'Ж' (U+0416)"], [1251, "'ü' (U+00FC)"]]) {
       const settings = { encrypt: false, level2: true, password: 'Grüße Жук€', codePage };
       const got = await pageOutput(page, file, settings);
       assert.ok(got.bytes.equals(cliOutput(file, settings)), `code page ${codePage}`);
+      // ... and says so where it shows the result.
+      const warning = await page.textContent('#warning');
+      assert.ok(warning.includes(`character ${missing} is not in windows-${codePage}`) &&
+        warning.includes("taken as '?'"), warning);
       outputs.push(got.bytes);
     }
     // Each page drops the other's letters, so the two shifts differ.
     assert.ok(!outputs[0].equals(outputs[1]));
+
+    // A Cyrillic password under Windows-1251 enciphers as on the command line.
+    const settings = { encrypt: true, level1: true, level2: true, password: 'Жук', codePage: 1251 };
+    const got = await pageOutput(page, file, settings);
+    assert.ok(got.bytes.equals(cliOutput(file, settings)));
+    assert.ok(await page.isHidden('#warning'));
   });
 
   test("the password's code page follows the browser's language", async () => {
@@ -130,57 +157,221 @@ describe('the page writes the bytes varnholt-cli writes', () => {
 
   test('the result is named after the source', async () => {
     const file = writeInput('letter.txt', Buffer.from('abc'));
-    assert.equal((await pageOutput(page, file, { encrypt: true })).name, 'letter.txt.enc');
+    const settings = { level1: true };
+    assert.equal((await pageOutput(page, file, { encrypt: true, ...settings })).name,
+      'letter.txt.enc');
     const enciphered = writeInput('letter.txt.enc', Buffer.from('bac'));
-    assert.equal((await pageOutput(page, enciphered, { encrypt: false })).name, 'letter.txt');
+    assert.equal((await pageOutput(page, enciphered, { encrypt: false, ...settings })).name,
+      'letter.txt');
   });
 });
 
-describe('recover', () => {
-  const png = Buffer.concat([
-    Buffer.from('89504e470d0a1a0a0000000d49484452000001000000010008060000005c72a866', 'hex'),
-    randomBytes(4000, 99)]);
-  const text = Buffer.from(
-    'It was the best of times, it was the worst of times, it was the age of wisdom, ' +
-    'it was the age of foolishness, it was the epoch of belief, it was the epoch of ' +
-    'incredulity, it was the season of Light, it was the season of Darkness.\n'.repeat(40));
+describe('the command line\'s refusals: nothing runs, nothing to save, the reason shown', () => {
   const cases = [
-    { name: 'picture.png', plain: png, level1: true, level2: true, password: 'alpha',
-      kind: 'PNG image', levels: 'Level 1 + Level 2' },
-    { name: 'notes.txt', plain: text, level1: false, level2: true, password: 'zebra',
-      kind: 'ASCII text', levels: 'Level 2' },
+    { what: 'no level', settings: { encrypt: true, password: 'x' },
+      reason: 'nothing to do: neither Level 1 nor Level 2 is on' },
+    { what: 'no level, deciphering', settings: { encrypt: false },
+      reason: 'nothing to do: neither Level 1 nor Level 2 is on' },
+    { what: 'Level 2 with an empty password', settings: { encrypt: false, level1: true, level2: true },
+      reason: 'empty password' },
+    { what: 'a character the code page lacks', settings: { encrypt: true, level2: true,
+      password: 'Жук', codePage: 1252 }, reason: "character 'Ж' (U+0416) is not in windows-1252" },
   ];
   for (const c of cases) {
-    test(`ranks ${c.kind} first and one click deciphers it`, async () => {
-      const plain = writeInput(c.name, c.plain);
-      const enciphered = writeInput(`${c.name}.enc`,
-        cliOutput(plain, { encrypt: true, ...c }));
-      await page.setInputFiles('#file', enciphered);
-      await page.click('#recover');
-      const first = page.locator('#candidates tr').first();
-      await first.waitFor();
-      const cells = await first.locator('td').allInnerTexts();
-      assert.match(cells[0], new RegExp(`^${c.kind}`));
-      assert.equal(cells[1], c.levels);
-      const shift = [...Buffer.from(c.password)].reduce((a, b) => a + b, 0) % 255;
-      assert.equal(cells[2], String(shift));
-      await first.locator('button').click();
-      const got = await saveResult(page);
-      assert.ok(got.bytes.equals(c.plain));
-      assert.equal(got.name, c.name);
+    test(c.what, async () => {
+      const file = writeInput('refused.txt', Buffer.from('plain words\n'));
+      await setUp(page, file, c.settings);
+      // Said beside the buttons before any click ...
+      await page.waitForFunction((reason) =>
+        document.getElementById('check').textContent.toLowerCase().includes(reason.toLowerCase()),
+      c.reason);
+      // ... and again, as the refusal, when the button is pressed anyway.
+      await page.click(c.settings.encrypt ? '#encrypt' : '#decrypt');
+      const status = await statusMatching(page, /refused/);
+      assert.equal(status, `${c.settings.encrypt ? 'Encrypt' : 'Decrypt'} refused: ${c.reason}. ` +
+        'Nothing was saved.');
+      assert.equal(await page.locator('#results a.save').count(), 0);
+      assert.ok(await page.isEnabled('#encrypt'), 'the page takes the next job');
     });
   }
 });
 
-test('a dropped file is taken', async () => {
+// Files of several kinds enciphered by varnholt-cli, recovered by both front
+// ends: the page offers exactly the command line's candidates that pass
+// recover's bar, with its kinds, shifts, scores and margin, or its reason.
+describe('recover finds what varnholt-cli recover finds', () => {
+  const text = Buffer.from(
+    'It was the best of times, it was the worst of times, it was the age of wisdom, ' +
+    'it was the age of foolishness, it was the epoch of belief, it was the epoch of ' +
+    'incredulity, it was the season of Light, it was the season of Darkness.\n'.repeat(40));
+  const pdf = Buffer.from('%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n' +
+    '2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n3 0 obj\n<< /Type /Page ' +
+    '/Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n4 0 obj\n<< /Length 44 >>' +
+    '\nstream\nBT /F1 24 Tf 100 700 Td (Hello) Tj ET\nendstream\nendobj\n' +
+    'trailer\n<< /Root 1 0 R >>\n%%EOF\n'.repeat(20));
+  const cases = [
+    { name: 'archive.zip', plain: zipOf('notes.txt', text), level1: true, level2: true,
+      password: 'alpha' },
+    { name: 'paper.pdf', plain: pdf, level1: false, level2: true, password: 'zebra' },
+    { name: 'notes.txt', plain: text, level1: true, level2: false },
+    { name: 'noise.bin', plain: randomBytes(4096, 42), level1: true, level2: true, password: 'x' },
+    { name: 'tiny.txt', plain: Buffer.from('abc'), level1: true },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      const plain = writeInput(c.name, c.plain);
+      const enciphered = writeInput(`${c.name}.enc`, cliOutput(plain, { encrypt: true, ...c }));
+      // Its status says whether it could tell; the report is the same either way.
+      const expected = JSON.parse(spawnSync(cliPath, ['recover', '--json', enciphered]).stdout);
+      await page.setInputFiles('#file', enciphered);
+      await page.click('#recover');
+      await page.locator('#candidates tr').first().waitFor();
+      const rows = await page.locator('#candidates tr').evaluateAll((trs) =>
+        trs.map((tr) => [...tr.cells].map((td) => td.textContent).concat(tr.dataset.score)));
+      if (expected.cannot_tell) {
+        assert.deepEqual(rows, [[`Cannot tell: ${expected.cannot_tell}`, undefined]]);
+        return;
+      }
+      // Candidates of equal score may come in either order (the two builds'
+      // sorts differ), so each score's group is compared as a set; where a
+      // group may go on past the last listed, only its kinds.
+      const offered = expected.candidates.filter((x) => x.score >= 24);
+      const cut = offered[offered.length - 1].score.toFixed(1);
+      const key = (kind, score, shift, password) =>
+        [score, kind, ...(score === cut ? [] : [shift, password])].join(' | ');
+      assert.deepEqual(rows.map((cells) => key(cells[0], cells[6], cells[2], cells[4])).sort(),
+        offered.map((x) => key(x.kind + x.why, x.score.toFixed(1),
+          x.level2 ? String(x.shift) : '–', x.password || '–')).sort());
+      assert.equal(rows[0][0], expected.kind + expected.why);
+      assert.ok(rows[0][3].includes(`${expected.score.toFixed(1)} bits, ` +
+        `${expected.margin.toFixed(1)} ahead of the next`), rows[0][3]);
+      assert.match(rows[0][3], expected.sure ? /^very likely/ : /^likely but not sure/);
+      // One click deciphers with the best, and says it used a shift, not the
+      // typed password (which it leaves alone).
+      await page.fill('#password', 'typed');
+      await page.locator('#candidates tr').first().locator('button').click();
+      const got = await saveResult(page);
+      assert.ok(got.bytes.equals(c.plain));
+      assert.equal(got.name, c.name);
+      assert.match(await statusText(page), /its shift was used in place of the password/);
+      assert.equal(await page.inputValue('#password'), 'typed');
+    });
+  }
+});
+
+// A stored ZIP archive of one file, as any zip tool writes it.
+function zipOf(name, data) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  let crc = 0xffffffff;
+  for (const byte of data) crc = crcTable[(crc ^ byte) & 0xff] ^ (crc >>> 8);
+  crc = (crc ^ 0xffffffff) >>> 0;
+  const fileName = Buffer.from(name);
+  const local = Buffer.alloc(30);
+  local.writeUInt32LE(0x04034b50, 0);
+  local.writeUInt16LE(20, 4);
+  local.writeUInt32LE(crc, 14);
+  local.writeUInt32LE(data.length, 18);
+  local.writeUInt32LE(data.length, 22);
+  local.writeUInt16LE(fileName.length, 26);
+  const central = Buffer.alloc(46);
+  central.writeUInt32LE(0x02014b50, 0);
+  central.writeUInt16LE(20, 4);
+  central.writeUInt16LE(20, 6);
+  central.writeUInt32LE(crc, 16);
+  central.writeUInt32LE(data.length, 20);
+  central.writeUInt32LE(data.length, 24);
+  central.writeUInt16LE(fileName.length, 28);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(1, 8);
+  end.writeUInt16LE(1, 10);
+  end.writeUInt32LE(46 + fileName.length, 12);
+  end.writeUInt32LE(30 + fileName.length + data.length, 16);
+  return Buffer.concat([local, fileName, data, central, fileName, end]);
+}
+
+// Several files at once, dropped: each its own result, each as the CLI's.
+test('three files dropped at once give three results', async () => {
+  const inputs = [['one.txt', 100, 1], ['two.bin', 5001, 2], ['three', 0, 3]]
+    .map(([name, size, seed]) => ({ name, bytes: randomBytes(size, seed) }));
+  const dataTransfer = await page.evaluateHandle((list) => {
+    const transfer = new DataTransfer();
+    for (const { name, data } of list) transfer.items.add(new File([new Uint8Array(data)], name));
+    return transfer;
+  }, inputs.map(({ name, bytes }) => ({ name, data: [...bytes] })));
+  await page.dispatchEvent('#drop-zone', 'drop', { dataTransfer });
+  // The dropped files are what the page shows, the file input too.
+  assert.match(await page.textContent('#file-info'), /^3 files, /);
+  assert.deepEqual(await page.evaluate(() =>
+    [...document.getElementById('file').files].map((f) => f.name)), ['one.txt', 'two.bin', 'three']);
+  const settings = { encrypt: true, level1: true, level2: true, password: 'Sommer' };
+  await page.setChecked('#level1', true);
+  await page.setChecked('#level2', true);
+  await page.fill('#password', settings.password);
+  await page.selectOption('#code-page', '1252');
+  await page.click('#encrypt');
+  await statusMatching(page, /^Done: 3 of 3 files\.$/);
+  const expected = inputs.map(({ name, bytes }) => cliOutput(writeInput(name, bytes), settings));
+  for (const [index, { name }] of inputs.entries()) {
+    const got = await saveResult(page, index);
+    assert.equal(got.name, `${name}.enc`);
+    assert.ok(got.bytes.equals(expected[index]), name);
+  }
+  // Where the browser writes into a folder the user picks, all go there at once.
+  await page.evaluate(() => {
+    window.showDirectoryPicker = async () =>
+      (await navigator.storage.getDirectory()).getDirectoryHandle('picked', { create: true });
+  });
+  await page.click('#save-all');
+  await statusMatching(page, /^Saved 3 files into picked\.$/);
+  const saved = await page.evaluate(async () => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');
+    const files = {};
+    for await (const [name, handle] of folder.entries())
+      files[name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+    return files;
+  });
+  assert.deepEqual(Object.keys(saved).sort(), ['one.txt.enc', 'three.enc', 'two.bin.enc']);
+  for (const [index, { name }] of inputs.entries())
+    assert.ok(Buffer.from(saved[`${name}.enc`]).equals(expected[index]), name);
+});
+
+test('Escape cancels: nothing to save, no figures of the cancelled job', async () => {
+  const p = await openPage(context, server.url);
+  const file = writeInput('long.bin', randomBytes(96 * 1024 * 1024, 8));
+  await setUp(p, file, { level1: true });
+  await p.click('#encrypt');
+  // The first figures are in; then Escape, wherever the focus is.
+  await p.waitForFunction(() => /^\d+ %, /.test(document.getElementById('progress-text').textContent));
+  await p.keyboard.press('Escape');
+  assert.equal(await statusMatching(p, /^Cancelled/), 'Cancelled; nothing was saved.');
+  assert.equal(await p.textContent('#progress-text'), '');
+  assert.equal(await p.locator('#results a.save').count(), 0);
+  assert.equal(await p.evaluate(() => document.activeElement.id), 'encrypt');
+  await p.close();
+});
+
+test('a dropped file is the file shown', async () => {
   const bytes = randomBytes(3001, 5);
+  await setUp(page, writeInput('chosen-before.bin', Buffer.from('x')), { level1: true });
   const dataTransfer = await page.evaluateHandle((data) => {
     const transfer = new DataTransfer();
     transfer.items.add(new File([new Uint8Array(data)], 'dropped.bin'));
     return transfer;
   }, [...bytes]);
+  await page.click('#encrypt');
+  await page.waitForSelector('#results a.save');
   await page.dispatchEvent('#drop-zone', 'drop', { dataTransfer });
   assert.match(await page.textContent('#file-info'), /^dropped\.bin, /);
+  // A new file clears the last job's figures and results.
+  assert.equal(await page.textContent('#progress-text'), '');
+  assert.equal(await page.locator('#results a.save').count(), 0);
+  assert.equal(await page.evaluate(() => document.getElementById('file').files[0].name),
+    'dropped.bin');
   await page.setChecked('#level1', true);
   await page.setChecked('#level2', false);
   await page.click('#encrypt');
@@ -193,19 +384,21 @@ test('a dropped file is taken', async () => {
 test('keyboard alone: choose, Level 1, Encrypt, save', async () => {
   const p = await openPage(context, server.url);
   const file = writeInput('keys.bin', randomBytes(777, 3));
-  const focused = () => p.evaluate(() => document.activeElement.id);
+  const focused = () => p.evaluate(() => document.activeElement.id || document.activeElement.className);
   await p.keyboard.press('Tab');
   assert.equal(await focused(), 'file');
   const [chooser] = await Promise.all([p.waitForEvent('filechooser'), p.keyboard.press('Space')]);
   await chooser.setFiles(file);
-  await p.keyboard.press('Tab');
-  assert.equal(await focused(), 'level1');
+  for (const next of ['folder', 'level1']) {
+    await p.keyboard.press('Tab');
+    assert.equal(await focused(), next);
+  }
   await p.keyboard.press('Space');
   for (const next of ['level2', 'password', 'code-page', 'encrypt'])
     await p.keyboard.press('Tab');
   assert.equal(await focused(), 'encrypt');
   await p.keyboard.press('Enter');
-  await p.waitForSelector('#result:not([hidden])');
+  await p.waitForSelector('#results a.save');
   assert.equal(await focused(), 'save');
   const [download] = await Promise.all([p.waitForEvent('download'), p.keyboard.press('Enter')]);
   const got = readFileSync(await download.path());
@@ -214,17 +407,28 @@ test('keyboard alone: choose, Level 1, Encrypt, save', async () => {
   await p.close();
 });
 
-test('a file changed after it was chosen fails plainly and offers nothing to save', async () => {
-  const p = await openPage(context, server.url);
-  const file = writeInput('changing.bin', randomBytes(2000, 23));
-  await p.setInputFiles('#file', file);
-  writeInput('changing.bin', randomBytes(3000, 29));
-  await p.click('#encrypt');
-  await p.waitForFunction(() => /^Failed: /.test(document.getElementById('status').textContent));
-  assert.match(await p.textContent('#status'), /Nothing was saved\.$/);
-  assert.ok(await p.isHidden('#result'));
-  assert.ok(await p.isEnabled('#encrypt'), 'the page takes the next job');
-  await p.close();
+describe('a file changed or removed after it was chosen', () => {
+  const change = (file) => writeInput(path.basename(file), randomBytes(3000, 29));
+  // From file:// the result is kept another way, so its failure is too.
+  const cases = [
+    ['changed', change, () => server.url],
+    ['removed', (file) => rmSync(file), () => server.url],
+    ['changed from file://', change, () => pathToFileURL(pageFile).href],
+  ];
+  for (const [what, change, url] of cases) {
+    test(`${what}: one plain sentence, nothing to save`, async () => {
+      const p = await openPage(context, url());
+      const file = writeInput(`${what.split(' ')[0]}.bin`, randomBytes(2000, 23));
+      await setUp(p, file, { level1: true });
+      change(file);
+      await p.click('#encrypt');
+      assert.equal(await statusMatching(p, /^Failed: /), `Failed: ${path.basename(file)} changed or was ` +
+        'removed after it was chosen; choose it again. Nothing was saved.');
+      assert.equal(await p.locator('#results a.save').count(), 0);
+      assert.ok(await p.isEnabled('#encrypt'), 'the page takes the next job');
+      await p.close();
+    });
+  }
 });
 
 test('opened from file:// it works', async () => {
@@ -246,25 +450,33 @@ test('beyond the download limit: a streamed save where offered, else the limit s
     window.showSaveFilePicker = async ({ suggestedName }) =>
       (await navigator.storage.getDirectory()).getFileHandle(suggestedName, { create: true });
   });
-  await p.setInputFiles('#file', file);
-  await p.setChecked('#level1', true);
-  await p.setChecked('#level2', true);
-  await p.fill('#password', settings.password);
+  await setUp(p, file, settings);
   await p.click('#encrypt');
-  await p.waitForFunction(() => /^Done: large\.bin\.enc saved/.test(
-    document.getElementById('status').textContent));
-  const saved = await p.evaluate(async () => [...new Uint8Array(await (await (
-    await navigator.storage.getDirectory()).getFileHandle('large.bin.enc')).getFile()
-    .then((f) => f.arrayBuffer()))]);
-  assert.ok(Buffer.from(saved).equals(cliOutput(file, settings)));
-  assert.ok(await p.isHidden('#result'), 'no download offered as well');
+  await statusMatching(p, /^Done: large\.bin\.enc saved/);
+  const savedFile = (name) => p.evaluate(async (n) => {
+    const handle = await (await navigator.storage.getDirectory()).getFileHandle(n);
+    const bytes = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+    // Nothing may hold the file open: a writable left unaborted would.
+    await (await navigator.storage.getDirectory()).removeEntry(n);
+    return bytes;
+  }, name);
+  assert.ok(Buffer.from(await savedFile('large.bin.enc')).equals(cliOutput(file, settings)));
+  assert.equal(await p.locator('#results a.save').count(), 0, 'no download offered as well');
+
+  // A streamed save that fails half way (the source changed) leaves nothing.
+  const failing = writeInput('failing.bin', randomBytes(3001, 19));
+  await p.setInputFiles('#file', failing);
+  writeInput('failing.bin', randomBytes(4001, 19));
+  await p.click('#encrypt');
+  assert.match(await statusMatching(p, /^Failed: /), /failing\.bin changed or was removed/);
+  assert.deepEqual(await savedFile('failing.bin.enc'), []);
 
   await p.evaluate(() => {
     delete window.showSaveFilePicker;
     delete Window.prototype.showSaveFilePicker;
   });
   await p.click('#encrypt');
-  const status = await p.textContent('#status');
+  const status = await statusText(p);
   assert.match(status, /at most 1000 bytes/);
   assert.match(status, /varnholt-cli/);
   await p.close();
