@@ -2,6 +2,7 @@
 
 #include "cli/Errors.h"
 #include "cli/Interrupt.h"
+#include "format/JobSettings.h"
 #include "format/Utf8.h"
 #include "system/Descriptor.h"
 #include "system/Io.h"
@@ -87,33 +88,6 @@ bool DecodeUtf8(const std::string& text, std::u32string& out) {
         i += length;
     }
     return true;
-}
-
-std::string Utf8Of(char32_t cp) {
-    std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return s;
-}
-
-std::string CharacterName(char32_t cp) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-    const bool printable = cp >= 0xA0;
-    return printable ? "'" + Utf8Of(cp) + "' (" + code + ")" : code;
 }
 
 // The terminal's input, in the terminal's character set, as UTF-8. The C
@@ -256,20 +230,14 @@ std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction) {
     if (!DecodeUtf8(password, text))
         throw FileError(shown, "the password is not valid UTF-8 (--codepage names the code page "
                                "its sum is taken in, not the file's encoding)");
-    // Which characters the code page lacks; the shift itself comes from the
-    // format's one rule.
-    std::vector<std::uint8_t> bytes = ToCodePage(text, choice.CodePage);
-    const Wiped wipeBytes(bytes);
-    const std::string page = "windows-" + std::to_string(choice.CodePage);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (bytes[i] != '?' || text[i] == U'?')
-            continue;
-        const std::string what = "character " + CharacterName(text[i]) + " is not in " + page;
-        if (direction == Direction::Encrypt)
-            throw FileError(shown, what + " (give --codepage with one that has it)");
-        // Deciphering: the window took it as '?', so a file it made needs that.
-        PrintWarning(shown, what + "; taken as '?', as the window took it");
-    }
+    // What the code page lacks is the core's rule: refused when enciphering,
+    // taken as '?' with a warning when deciphering.
+    const SettingsCheck check =
+        CheckSettings(direction, Levels{false, true}, text, choice.CodePage);
+    if (!check.Refusal.empty())
+        throw FileError(shown, check.Refusal + " (give --codepage with one that has it)");
+    if (!check.Warning.empty())
+        PrintWarning(shown, check.Warning);
     return ShiftOfPassword(text, choice.CodePage);
 }
 

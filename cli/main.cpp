@@ -6,6 +6,7 @@
 #include "cli/Options.h"
 #include "cli/Password.h"
 #include "cli/RecoverCommand.h"
+#include "format/JobSettings.h"
 #include "system/ProcessDefences.h"
 
 #include <algorithm>
@@ -140,10 +141,13 @@ CipherRequest ParseCipherRequest(const Arguments& args) {
     if (!settings.Active.Level2 && (sources > 0 || codePage))
         throw UsageError("a password, shift or code page needs Level 2 (-2)");
     // With neither level the copy would equal its source: a no-op that
-    // would look like success.
-    if (!r.AutoSettings && !settings.Active.Level1 && !settings.Active.Level2)
-        throw UsageError("give a level: -1, -2 or both (with neither the copy would equal the "
-                         "source)");
+    // would look like success. The password is checked once it is read.
+    if (!r.AutoSettings) {
+        const varnholt::SettingsCheck check =
+            varnholt::CheckSettings(settings.Mode, settings.Active, U"", 0, true);
+        if (!check.Refusal.empty())
+            throw UsageError(check.Refusal + ": give -1, -2 or both");
+    }
     // A code page only turns a password into a shift; beside --shift it
     // would be silently ignored.
     if (args.Has(Option::Shift) && codePage)

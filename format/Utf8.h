@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace varnholt {
@@ -10,5 +11,8 @@ namespace varnholt {
 // `cp`, or 0 where the bytes there are not valid UTF-8 (overlong forms,
 // surrogates, code points past U+10FFFF, a cut-off sequence).
 std::size_t DecodeUtf8At(std::string_view text, std::size_t i, char32_t& cp);
+
+// A code point as UTF-8 (cp must be a Unicode scalar value).
+std::string EncodeUtf8(char32_t cp);
 
 } // namespace varnholt
