@@ -4,6 +4,7 @@
 #pragma once
 
 #include "job/CipherJob.h"
+#include "tests/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -52,20 +53,6 @@ inline int OpenDescriptorCount() {
         ::closedir(dir);
     }
     return count;
-}
-
-// Runs work in a forked child, so what it changes (user, limits) stays there.
-// Returns the child's exit status, or -1 when it did not exit normally.
-inline int RunInChild(const std::function<int()>& work) {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0)
-        ::_exit(work());
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 class TempDir {

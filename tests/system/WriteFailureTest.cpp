@@ -2,6 +2,7 @@
 // and the bytes written so far, never a signal that ends the process.
 #include "system/BinaryFile.h"
 #include "system/ProcessDefences.h"
+#include "tests/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,6 @@
 #include <vector>
 
 using namespace varnholt;
-
-namespace {
-
-// Runs work in a forked child, so the signal dispositions it changes stay
-// there. Returns the child's exit status, or -1 when it did not exit normally.
-int RunInChild(const std::function<int()>& work) {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0)
-        ::_exit(work());
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-} // namespace
 
 TEST(ProcessDefences, SignalsOfFailedWritesBecomeErrorsAndStartedProgramsGetTheDefaults) {
     // A broken pipe: the write fails with EPIPE and the process lives on.
