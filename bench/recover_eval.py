@@ -360,8 +360,10 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--tree", type=int, default=10000)
     parser.add_argument("--no-auto", action="store_true", help="skip the decrypt --auto run")
+    parser.add_argument("--keep", metavar="DIR",
+                        help="copy the enciphered corpus there, to look at a miss")
     parser.add_argument("--show-misses", action="store_true",
-                        help="print the calibration kinds' misses and wrong --auto answers")
+                        help="print the misses and the wrong --auto answers")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     work = tempfile.mkdtemp(prefix="varnholt-recover-eval-")
@@ -423,7 +425,7 @@ def main():
                 if wrong and args.show_misses:
                     print("wrong --auto:", name, item.get("kind"), item.get("margin"), ranked[:1],
                           (level1, shift))
-            if args.show_misses and kind in CALIBRATION and not right:
+            if args.show_misses and not right:
                 print("miss:", name, level1, shift, item.get("cannot_tell", ""),
                       [(c["level1"], c["shift"], c["kind"], c["score"])
                        for c in item.get("candidates", [])[:3]], item.get("margin"))
@@ -474,6 +476,8 @@ def main():
               f"({len(truth)} files in {elapsed:.1f} s, one process)")
         if not args.no_auto:
             print(f"decrypt --auto: {1000 * auto_elapsed / len(truth):.2f} ms per file")
+        if args.keep:
+            shutil.copytree(corpus, args.keep, dirs_exist_ok=True)
         shutil.rmtree(corpus)
 
         # A tree of small files: copies of the starts of corpus files, in
