@@ -68,7 +68,8 @@ MagicRecognizer::~MagicRecognizer() {
     delete Cookie_;
 }
 
-std::optional<Recognition> MagicRecognizer::Recognize(std::span<const std::uint8_t> plain) {
+std::optional<recover::Recognition>
+MagicRecognizer::Recognize(std::span<const std::uint8_t> plain) {
     const std::string description = Describe(Cookie_->Magic, plain);
     if (description.empty())
         return std::nullopt;
@@ -100,7 +101,7 @@ std::optional<Recognition> MagicRecognizer::Recognize(std::span<const std::uint8
             fixed += changes(i, i + 1) ? 1 : 0;
     }
     const double bytes = fixed;
-    Recognition r;
+    recover::Recognition r;
     r.Bits = 8 * bytes - 16;
     if (r.Bits <= 0)
         return std::nullopt;

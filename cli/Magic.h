@@ -2,13 +2,13 @@
 // recover. Its database is loaded once and asked about many candidates.
 #pragma once
 
-#include "cli/Recover.h"
+#include "recover/Recover.h"
 
 #include <memory>
 
 namespace varnholt::cli {
 
-class MagicRecognizer : public Recognizer {
+class MagicRecognizer : public recover::Recognizer {
   public:
     // Null when libmagic or its database cannot be loaded; recover then goes
     // on with its own signatures.
@@ -17,7 +17,7 @@ class MagicRecognizer : public Recognizer {
     MagicRecognizer(const MagicRecognizer&) = delete;
     MagicRecognizer& operator=(const MagicRecognizer&) = delete;
 
-    std::optional<Recognition> Recognize(std::span<const std::uint8_t> plain) override;
+    std::optional<recover::Recognition> Recognize(std::span<const std::uint8_t> plain) override;
 
   private:
     struct Cookie;

@@ -2,7 +2,7 @@
 
 #include "cli/Errors.h"
 #include "cli/Interrupt.h"
-#include "cli/Utf8.h"
+#include "format/Utf8.h"
 #include "system/Descriptor.h"
 #include "system/Io.h"
 

@@ -1,6 +1,6 @@
 #include "cli/Quote.h"
 
-#include "cli/Utf8.h"
+#include "format/Utf8.h"
 
 namespace varnholt::cli {
 

@@ -152,7 +152,9 @@
     save.focus();
   }
 
-  function showCandidates(list) {
+  // report: recover's report on the file, as varnholt-cli recover --json gives it.
+  function showCandidates(report) {
+    const list = report.candidates || [];
     candidates.replaceChildren();
     candidatesSection.hidden = false;
     if (list.length === 0) {
@@ -181,9 +183,9 @@
       cell('Levels', levels || 'none');
       cell('Shift', c.level2 ? String(c.shift) : '–');
       // Scores are bits of evidence against random bytes; what counts is how
-      // far the best stands above the next.
+      // far the best stands above the next, the core's margin.
       const ahead = index === 0 && list.length > 1
-        ? `, ${(c.score - list[1].score).toFixed(1)} ahead of the next` : '';
+        ? `, ${report.margin.toFixed(1)} ahead of the next` : '';
       cell('Confidence', `${c.score.toFixed(1)} bits${ahead}`);
       cell('Example password', c.password || '–');
       const button = document.createElement('button');
@@ -221,7 +223,7 @@
       case 'done': finished(m); break;
       case 'candidates':
         setBusy(false);
-        showCandidates(m.list);
+        showCandidates(m.report);
         break;
       case 'cancelled':
         setBusy(false);

@@ -131,13 +131,24 @@ async function runJob(job) {
   }
 }
 
+// A string as a NUL-terminated UTF-8 copy in the core's memory; the caller frees it.
+function utf8String(text) {
+  const bytes = new TextEncoder().encode(text);
+  const p = core._malloc(bytes.length + 1);
+  core.HEAPU8.set(bytes, p);
+  core.HEAPU8[p + bytes.length] = 0;
+  return p;
+}
+
 async function recover(file) {
   const sampleSize = core._varnholt_recover_sample_size();
   const sample = new Uint8Array(await file.slice(0, sampleSize).arrayBuffer());
   const p = coreBuffer(sample.length);
   core.HEAPU8.set(sample, p);
-  const json = core.UTF8ToString(core._varnholt_recover(p, sample.length, 8));
-  postMessage({ type: 'candidates', list: JSON.parse(json) });
+  const name = utf8String(file.name);
+  const json = core.UTF8ToString(core._varnholt_recover(p, sample.length, 8, name));
+  core._free(name);
+  postMessage({ type: 'candidates', report: JSON.parse(json) });
 }
 
 const ready = VarnholtCore({ wasmBinary: base64Bytes(VARNHOLT_WASM) }).then((module) => {

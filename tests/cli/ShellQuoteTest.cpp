@@ -1,7 +1,7 @@
 // Names as messages and pasted commands show them: the shell must read each
 // back as the same bytes, and nothing in a name may reach the terminal raw.
 #include "cli/Quote.h"
-#include "cli/Utf8.h"
+#include "format/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using varnholt::cli::DecodeUtf8At;
+using varnholt::DecodeUtf8At;
 using varnholt::cli::ShellQuote;
 
 // What bash makes of the quoted text as one word. (popen's /bin/sh only hands

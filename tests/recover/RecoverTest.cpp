@@ -1,6 +1,6 @@
 // recover's ranking without libmagic, as the browser page builds it: its own
 // signatures and the byte model must name the settings alone.
-#include "cli/Recover.h"
+#include "recover/Recover.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-using namespace varnholt::cli;
+using namespace varnholt::recover;
 
 namespace {
 

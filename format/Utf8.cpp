@@ -1,6 +1,6 @@
-#include "cli/Utf8.h"
+#include "format/Utf8.h"
 
-namespace varnholt::cli {
+namespace varnholt {
 
 std::size_t DecodeUtf8At(std::string_view text, std::size_t i, char32_t& cp) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -35,4 +35,4 @@ std::size_t DecodeUtf8At(std::string_view text, std::size_t i, char32_t& cp) {
     return length;
 }
 
-} // namespace varnholt::cli
+} // namespace varnholt
