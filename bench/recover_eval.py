@@ -65,7 +65,7 @@ POLISH = "Zażółć gęślą jaźń. Pchnąć w tę łódź jeża lub ośm skrz
 CALIBRATION = {
     "c header", "message catalog", "elf executable", "copyright text", "python source",
     "shell script", "man page troff", "numeric csv", "whitespace text", "text utf-8 cyrillic",
-    "text cp1251", "png icon", "man page gz",
+    "text cp1251", "png icon", "man page gz", "time zone",
 }
 # Kinds where a refusal is right: the byte order of UTF-16 and UTF-32 and
 # Level 1 explain the same bytes.
@@ -355,7 +355,10 @@ def run_auto(cli, corpus, names, out):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", default=shutil.which("varnholt-cli") or "build/cli/varnholt-cli")
-    parser.add_argument("--per-kind", type=int, default=40)
+    parser.add_argument("--per-kind", type=int, default=40,
+                        help="files of each calibration kind")
+    parser.add_argument("--held-out-per-kind", type=int,
+                        help="files of each held-out kind (default: --per-kind)")
     parser.add_argument("--random", type=int, default=200)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--tree", type=int, default=10000)
@@ -373,7 +376,8 @@ def main():
         truth = {}
         plain = {}
         for kind, make in KINDS.items():
-            for i, data in enumerate(make(rng, args.per_kind)):
+            count = args.per_kind if kind in CALIBRATION else (args.held_out_per_kind or args.per_kind)
+            for i, data in enumerate(make(rng, count)):
                 level1, shift = rng.random() < 0.5, rng.randrange(255)
                 name = f"{kind.replace(' ', '_')}.{i}"
                 with open(os.path.join(corpus, name), "wb") as f:

@@ -884,6 +884,46 @@ def bytecode_sample():
     return importlib.util.MAGIC_NUMBER + bytes(12) + marshal.dumps(code)
 
 
+def numeric_table():
+    rng = random.Random(23)
+    rows = [",".join(str(rng.randrange(-500, 90000)) if rng.random() < 0.5
+                     else f"{rng.uniform(-10, 900):.3f}" for _ in range(6)) for _ in range(300)]
+    return ("\n".join(rows) + "\n").encode()
+
+
+def macro_header():
+    rng = random.Random(24)
+    names = ["CTRL", "STATUS", "MASK", "ENABLE", "BASE", "RESET", "FIFO", "LEVEL", "IRQ"]
+    lines = [f"#define REG_{'_'.join(rng.sample(names, 2))}_{i} 0x{rng.randrange(1 << 32):08X}U"
+             for i in range(200)]
+    return ("#ifndef REGS_H\n#define REGS_H\n" + "\n".join(lines) + "\n#endif\n").encode()
+
+
+def spaced_text(share=0.8):
+    words = ENGLISH.split()
+    lines = [" " * int(len(w) * share / (1 - share)) + w for w in words * 2]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def catalog_sample():
+    """A gettext catalogue as msgfmt writes it: header, both string tables
+    and the strings after them."""
+    pairs = sorted([(b"", b"Content-Type: text/plain; charset=UTF-8\n")] +
+                   [(f"Message {i}: {w}".encode(), f"Nachricht {i}: {w}".encode())
+                    for i, w in enumerate(ENGLISH.split()[:60])])
+    count = len(pairs)
+    originals, translations = 28, 28 + 8 * count
+    data = b""
+    offset = translations + 8 * count
+    tables = [b"", b""]
+    for table, index in ((0, 0), (1, 1)):
+        for pair in pairs:
+            tables[table] += struct.pack("<II", len(pair[index]), offset + len(data))
+            data += pair[index] + b"\0"
+    return (struct.pack("<7I", 0x950412DE, 0, count, originals, translations, 0, 0)
+            + tables[0] + tables[1] + data)
+
+
 class Recover(Scratch):
     # Kinds the byte model or a signature must find, with the kind's name.
     SAMPLES = {
@@ -1038,6 +1078,39 @@ class Recover(Scratch):
             r = run(args)
             self.assertEqual(r.returncode, 2)
             self.assertIn(message, r.stderr.decode())
+
+    def test_decrypt_auto_writes_the_exact_plaintext_or_nothing(self):
+        # The kinds shifted readings used to beat: digits read as letters,
+        # upper case as UTF-8 continuation bytes, spaces as zeros, and the
+        # headers of executables and catalogues losing Level 1.
+        kinds = {
+            "numeric table": numeric_table(),
+            "upper-case macro header": macro_header(),
+            "80% spaces": spaced_text(),
+            "ELF executable": elf_sample()[:16384],
+            "message catalogue": catalog_sample(),
+            "letter": (ENGLISH * 3).encode(),
+        }
+        rng = random.Random(23)
+        os.mkdir(self.path("out"))
+        for kind, plain in kinds.items():
+            written = 0
+            for level1, shift in [(False, 0), (True, 1), (False, 32), (True, 224),
+                                  (rng.random() < 0.5, rng.randrange(1, 255))]:
+                with self.subTest(kind=kind, level1=level1, shift=shift):
+                    source = self.write("sample", encipher(plain, level1, shift))
+                    out = self.path("out/plain")
+                    r = run(["decrypt", "--auto", "--force", source, out])
+                    if r.returncode == 0:
+                        self.assertEqual(self.read("out/plain"), plain)
+                        written += 1
+                    else:
+                        self.assertEqual(r.returncode, 1, r.stderr)
+                        self.assertIn(b"not deciphered", r.stderr)
+                    if os.path.exists(out):
+                        os.unlink(out)
+            # None of these is ambiguous: refusing them all would be no answer.
+            self.assertGreater(written, 0, kind)
 
     def test_suggested_command_is_safe_to_paste(self):
         name = "it's; touch PWNED; '.v"
