@@ -15,6 +15,16 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailed = 1;
 inline constexpr int ExitUsage = 2;
 
+// The name every message starts with.
+inline constexpr const char* ProgramName = "varnholt-cli";
+
+// The one way the program speaks on standard error: "varnholt-cli: TEXT".
+void PrintMessage(const std::string& text);
+// A failure about a name (a file, "standard output"): "varnholt-cli: NAME: TEXT".
+void PrintError(const std::string& name, const std::string& text);
+// Something done that the user may not expect: "varnholt-cli: warning: NAME: TEXT".
+void PrintWarning(const std::string& name, const std::string& text);
+
 // A failure about one file: printed as "varnholt-cli: FILE: TEXT"; file is
 // the name as shown (DisplayName).
 class FileError : public std::runtime_error {

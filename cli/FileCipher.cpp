@@ -194,21 +194,25 @@ bool MoveInPlace(const std::string& temp, const std::string& dest, bool replace,
     throw FileError(shown, ErrorText(EEXIST) + " (use --force to replace it)");
 }
 
-// A named temporary file, removed again unless it was moved into place.
+// A hidden temporary name in the destination's folder, known to the signal
+// handler, and removed again unless the file was put in place. `create`
+// makes the file under a name: false when the name exists already (another
+// is tried), a FileError for any other failure.
 class Temporary {
   public:
-    explicit Temporary(const std::string& folder, const std::string& shown) {
+    template <class Create>
+    Temporary(const std::string& folder, const std::string& shown, Create create) {
         SignalsHeld held; // created and registered as one step
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            Path_ = TemporaryName(folder);
-            File_ = io::Open(Path_, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-            if (File_.IsOpen() || errno != EEXIST)
-                break;
+        for (int attempt = 0; attempt < 100 && Path_.empty(); ++attempt) {
+            std::string path = TemporaryName(folder);
+            if (create(path))
+                Path_ = std::move(path);
         }
-        if (!File_.IsOpen())
-            Fail(shown, errno);
+        if (Path_.empty())
+            Fail(shown, EEXIST);
         if (!RegisterTemporary(Path_)) {
             ::unlink(Path_.c_str());
+            Path_.clear();
             Fail(shown, ENAMETOOLONG);
         }
     }
@@ -220,9 +224,8 @@ class Temporary {
     }
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
-    // The open file, for the caller to own and close with a check.
-    Descriptor TakeFile() { return std::move(File_); }
     const std::string& Path() const { return Path_; }
+    // Moved to its final name: nothing left to remove.
     void Placed() {
         Path_.clear();
         ForgetTemporary();
@@ -230,25 +233,32 @@ class Temporary {
 
   private:
     std::string Path_;
-    Descriptor File_;
 };
 
-// Writes dest through a file nobody else sees until it is complete.
-void WriteNew(const CipherSettings& settings, Source& source, const std::string& dest,
-              const struct stat* existing, bool force, Progress& progress) {
-    const std::string shown = DisplayName(dest, true);
-    const std::string folder = Parent(dest);
+// The file the new content goes into, in the destination's folder and seen
+// by nobody: anonymous where the file system has such files, else under a
+// temporary name, which `named` then holds.
+Descriptor OpenUnseen(const std::string& folder, const std::string& shown,
+                      std::unique_ptr<Temporary>& named) {
     // An anonymous file: nothing of it outlives the process, SIGKILL included.
     Descriptor out = io::Open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    std::unique_ptr<Temporary> named;
-    if (!out.IsOpen() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        named = std::make_unique<Temporary>(folder, shown);
-        out = named->TakeFile();
-    } else if (!out.IsOpen()) {
+    if (out.IsOpen())
+        return out;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         Fail(shown, errno);
-    }
-    const int fd = out.Get();
+    named = std::make_unique<Temporary>(folder, shown, [&](const std::string& path) {
+        out = io::Open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (!out.IsOpen() && errno != EEXIST)
+            Fail(shown, errno);
+        return out.IsOpen();
+    });
+    return out;
+}
 
+// The new content with its permissions, which are set first so that it is
+// never open to more people than the finished file.
+void FillUnseen(const CipherSettings& settings, Source& source, int fd, const struct stat* existing,
+                const std::string& shown, Progress& progress) {
     if (existing != nullptr)
         TakeOverOwnership(fd, *existing, shown);
     else if (::fchmod(fd, NewFileMode(source)) < 0)
@@ -259,17 +269,27 @@ void WriteNew(const CipherSettings& settings, Source& source, const std::string&
     // keeps the copy at the page cache's speed.
     if (existing != nullptr && ::fdatasync(fd) < 0)
         Fail(shown, errno);
+}
 
-    if (named) {
-        CloseChecked(out, shown);
-        SignalsHeld held;
-        if (!MoveInPlace(named->Path(), dest, existing != nullptr, shown) &&
-            !(force && MoveInPlace(named->Path(), dest, true, shown)))
-            FailExists(shown);
-        named->Placed();
-        return;
-    }
-    if (existing == nullptr) {
+// Moves the finished temporary file to dest: over the old file when
+// replacing, else only under a free name unless force allows more.
+void PlaceNamed(Descriptor& out, Temporary& named, const std::string& dest, bool replacing,
+                bool force, const std::string& shown) {
+    CloseChecked(out, shown);
+    SignalsHeld held;
+    if (!MoveInPlace(named.Path(), dest, replacing, shown) &&
+        !(force && MoveInPlace(named.Path(), dest, true, shown)))
+        FailExists(shown);
+    named.Placed();
+}
+
+// Gives the finished anonymous file the name dest: linked under it when
+// new, else through a temporary name that takes the old one's place in one
+// step.
+void PlaceAnonymous(Descriptor& out, const std::string& folder, const std::string& dest,
+                    bool replacing, bool force, const std::string& shown) {
+    const int fd = out.Get();
+    if (!replacing) {
         if (LinkNew(fd, dest, shown)) {
             CloseChecked(out, shown);
             return;
@@ -281,30 +301,26 @@ void WriteNew(const CipherSettings& settings, Source& source, const std::string&
         if (::fdatasync(fd) < 0)
             Fail(shown, errno);
     }
-    // Replacing: the anonymous file gets a name of its own, then takes the
-    // old one's place in one step.
     SignalsHeld held;
-    std::string temp;
-    for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
-        temp = TemporaryName(folder);
-        if (!LinkNew(fd, temp, shown))
-            temp.clear();
-    }
-    if (temp.empty())
-        Fail(shown, EEXIST);
-    if (!RegisterTemporary(temp)) {
-        ::unlink(temp.c_str());
-        Fail(shown, ENAMETOOLONG);
-    }
-    try {
-        CloseChecked(out, shown);
-        MoveInPlace(temp, dest, true, shown);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        ForgetTemporary();
-        throw;
-    }
-    ForgetTemporary();
+    Temporary temp(folder, shown,
+                   [&](const std::string& path) { return LinkNew(fd, path, shown); });
+    CloseChecked(out, shown);
+    MoveInPlace(temp.Path(), dest, true, shown);
+    temp.Placed();
+}
+
+// Writes dest through a file nobody else sees until it is complete.
+void WriteNew(const CipherSettings& settings, Source& source, const std::string& dest,
+              const struct stat* existing, bool force, Progress& progress) {
+    const std::string shown = DisplayName(dest, true);
+    const std::string folder = Parent(dest);
+    std::unique_ptr<Temporary> named;
+    Descriptor out = OpenUnseen(folder, shown, named);
+    FillUnseen(settings, source, out.Get(), existing, shown, progress);
+    if (named)
+        PlaceNamed(out, *named, dest, existing != nullptr, force, shown);
+    else
+        PlaceAnonymous(out, folder, dest, existing != nullptr, force, shown);
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 
 #include "format/Transforms.h"
 
-#include "format/Transforms.h"
-
 #include <cstdint>
 #include <string>
 

@@ -3,12 +3,47 @@
 #include "cli/Errors.h"
 
 #include <getopt.h>
+#include <stdexcept>
+#include <utility>
 
 namespace varnholt::cli {
 
 namespace {
 
 constexpr unsigned Cipher = Encrypt | Decrypt;
+
+constexpr std::array<OptionRow, OptionCount> Rows = {{
+    {Option::Level1, "level1", '1', nullptr, Cipher, "Level 1: swap the two bytes of every pair"},
+    {Option::Level2, "level2", '2', nullptr, Cipher,
+     "Level 2: shift every byte by the password's sum"},
+    {Option::PasswordFile, "password-file", 0, "FILE", Cipher,
+     "read the password from FILE (first line)"},
+    {Option::PasswordStdin, "password-stdin", 0, nullptr, Cipher,
+     "read the password from standard input (first line)"},
+    {Option::Shift, "shift", 0, "N", Cipher, "use the shift N (0..254) instead of a password"},
+    {Option::CodePage, "codepage", 0, "NAME", Cipher,
+     "the password's code page (default: by the locale's language)"},
+    {Option::OutputDir, "output-dir", 0, "DIR", Cipher,
+     "write each SOURCE into DIR under its own name"},
+    {Option::Suffix, "suffix", 0, "EXT", Cipher,
+     "names in DIR: add EXT (encrypt), remove it (decrypt)"},
+    {Option::Force, "force", 'f', nullptr, Cipher, "replace an existing destination"},
+    {Option::Quiet, "quiet", 'q', nullptr, Cipher, "show no progress"},
+    {Option::Auto, "auto", 0, nullptr, Decrypt, "use the settings recover finds, where it is sure"},
+    {Option::Json, "json", 0, nullptr, Recover, "one JSON object per file and line"},
+    {Option::Recursive, "recursive", 'r', nullptr, Recover, "every file under each FOLDER"},
+    {Option::Help, "help", 'h', nullptr, AnyCommand, "show this help and exit"},
+    {Option::Version, "version", 'V', nullptr, AnyCommand, "show the version and exit"},
+}};
+
+// A row's place is its Option, so a lookup is an index.
+constexpr bool RowsInOptionOrder() {
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        if (static_cast<std::size_t>(Rows[i].Id) != i)
+            return false;
+    return true;
+}
+static_assert(RowsInOptionOrder(), "Table()'s rows must follow the order of Option");
 
 const char* const Usage =
     "Usage: varnholt-cli encrypt|decrypt [OPTION]... SOURCE DEST\n"
@@ -60,7 +95,7 @@ std::string UnknownOptionText(std::string_view arg) {
     name = name.substr(0, name.find('='));
     std::string matches;
     int count = 0;
-    for (const OptionRow& o : Table()) {
+    for (const OptionRow& o : Rows) {
         const std::string_view full = o.Long;
         if (full.starts_with(name)) {
             matches += std::string(matches.empty() ? "" : ", ") + "--" + o.Long;
@@ -72,102 +107,105 @@ std::string UnknownOptionText(std::string_view arg) {
     return "unrecognized option '" + std::string(arg) + "'";
 }
 
-} // namespace
-
-const std::vector<OptionRow>& Table() {
-    static const std::vector<OptionRow> table = {
-        {"level1", '1', nullptr, Cipher, "Level 1: swap the two bytes of every pair"},
-        {"level2", '2', nullptr, Cipher, "Level 2: shift every byte by the password's sum"},
-        {"password-file", 0, "FILE", Cipher, "read the password from FILE (first line)"},
-        {"password-stdin", 0, nullptr, Cipher,
-         "read the password from standard input (first line)"},
-        {"shift", 0, "N", Cipher, "use the shift N (0..254) instead of a password"},
-        {"codepage", 0, "NAME", Cipher,
-         "the password's code page (default: by the locale's language)"},
-        {"output-dir", 0, "DIR", Cipher, "write each SOURCE into DIR under its own name"},
-        {"suffix", 0, "EXT", Cipher, "names in DIR: add EXT (encrypt), remove it (decrypt)"},
-        {"force", 'f', nullptr, Cipher, "replace an existing destination"},
-        {"quiet", 'q', nullptr, Cipher, "show no progress"},
-        {"auto", 0, nullptr, Decrypt, "use the settings recover finds, where it is sure"},
-        {"json", 0, nullptr, Recover, "one JSON object per file and line"},
-        {"recursive", 'r', nullptr, Recover, "every file under each FOLDER"},
-        {"help", 'h', nullptr, AnyCommand, "show this help and exit"},
-        {"version", 'V', nullptr, AnyCommand, "show the version and exit"},
-    };
-    return table;
+const OptionRow& RowOf(Option o) {
+    return Rows[static_cast<std::size_t>(o)];
 }
 
-std::optional<std::string> Arguments::Value(std::string_view name) const {
-    const auto it = Given.find(name);
-    if (it == Given.end())
-        return std::nullopt;
-    return it->second;
-}
+// getopt_long's number for a long option: above every byte, so it never
+// meets a short option's letter.
+constexpr int LongBase = 0x100;
 
-Arguments ParseArguments(int argc, char* argv[]) {
-    const std::vector<OptionRow>& table = Table();
-    std::vector<option> longs;
+struct GetoptTables {
+    std::vector<option> Longs;
+    std::string Shorts;
+};
+
+GetoptTables MakeGetoptTables() {
+    GetoptTables t;
     // '-': operands come back in order, options may stand anywhere whatever
     // POSIXLY_CORRECT says; ':': a missing value is told apart.
-    std::string shorts = "-:";
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionRow& o = table[i];
-        longs.push_back({o.Long, o.Value ? required_argument : no_argument, nullptr,
-                         static_cast<int>(0x100 + i)});
+    t.Shorts = "-:";
+    for (const OptionRow& o : Rows) {
+        t.Longs.push_back({o.Long, o.Value ? required_argument : no_argument, nullptr,
+                           LongBase + static_cast<int>(o.Id)});
         if (o.Short) {
-            shorts += o.Short;
+            t.Shorts += o.Short;
             if (o.Value)
-                shorts += ':';
+                t.Shorts += ':';
         }
     }
-    longs.push_back({nullptr, 0, nullptr, 0});
+    t.Longs.push_back({nullptr, 0, nullptr, 0});
+    return t;
+}
 
-    Arguments args;
-    std::vector<std::pair<const OptionRow*, std::string>> seen;
+// The row of what getopt_long returned for an option: a long option's
+// number or a short option's letter.
+const OptionRow& RowOfGetopt(int c) {
+    if (c >= LongBase)
+        return Rows[static_cast<std::size_t>(c - LongBase)];
+    for (const OptionRow& o : Rows)
+        if (o.Short == c)
+            return o;
+    throw std::logic_error("getopt_long returned an option outside the table");
+}
+
+// The option as given, for messages: "--long" or "-s".
+std::string Spelling(int c) {
+    return c >= LongBase ? std::string("--") + RowOfGetopt(c).Long
+                         : "-" + std::string(1, static_cast<char>(c));
+}
+
+// getopt_long's '?' (unknown, or a value given to a switch) and ':' (a
+// missing value), as the usage error to show.
+[[noreturn]] void FailOption(int c, char* argv[]) {
+    if (c == ':')
+        throw UsageError("option '" + Spelling(::optopt) + "' needs a value");
+    if (::optopt >= LongBase)
+        throw UsageError("option '" + Spelling(::optopt) + "' takes no value");
+    if (::optopt != 0)
+        throw UsageError("invalid option '" + Spelling(::optopt) + "'");
+    throw UsageError(UnknownOptionText(argv[::optind - 1]));
+}
+
+// The options in the order given, with their values; the operands go into
+// args.Operands.
+std::vector<std::pair<Option, std::string>> ReadOptions(int argc, char* argv[], Arguments& args) {
+    const GetoptTables tables = MakeGetoptTables();
+    std::vector<std::pair<Option, std::string>> seen;
     ::opterr = 0;
     ::optind = 0; // 0: a full reset, also of GNU's permutation state
     for (;;) {
-        const int c = ::getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr);
+        const int c =
+            ::getopt_long(argc, argv, tables.Shorts.c_str(), tables.Longs.data(), nullptr);
         if (c == -1)
             break;
         if (c == 1) {
             args.Operands.emplace_back(::optarg);
             continue;
         }
-        if (c == '?') {
-            if (::optopt >= 0x100)
-                throw UsageError(
-                    "option '--" +
-                    std::string(table[static_cast<std::size_t>(::optopt - 0x100)].Long) +
-                    "' takes no value");
-            if (::optopt != 0)
-                throw UsageError("invalid option '-" + std::string(1, static_cast<char>(::optopt)) +
-                                 "'");
-            throw UsageError(UnknownOptionText(argv[::optind - 1]));
-        }
-        if (c == ':') {
-            const std::string name =
-                ::optopt >= 0x100
-                    ? std::string("--") + table[static_cast<std::size_t>(::optopt - 0x100)].Long
-                    : "-" + std::string(1, static_cast<char>(::optopt));
-            throw UsageError("option '" + name + "' needs a value");
-        }
-        const OptionRow* row = nullptr;
-        if (c >= 0x100)
-            row = &table[static_cast<std::size_t>(c - 0x100)];
-        else
-            for (const OptionRow& o : table)
-                if (o.Short == c)
-                    row = &o;
-        seen.emplace_back(row, row->Value ? ::optarg : "");
+        if (c == '?' || c == ':')
+            FailOption(c, argv);
+        const OptionRow& row = RowOfGetopt(c);
+        seen.emplace_back(row.Id, row.Value ? ::optarg : "");
     }
     for (int i = ::optind; i < argc; ++i)
         args.Operands.emplace_back(argv[i]);
+    return seen;
+}
 
-    for (const auto& [row, value] : seen)
-        args.Given[row->Long] = value;
+} // namespace
+
+std::span<const OptionRow> Table() {
+    return Rows;
+}
+
+Arguments ParseArguments(int argc, char* argv[]) {
+    Arguments args;
+    const auto seen = ReadOptions(argc, argv, args);
+    for (const auto& [id, value] : seen)
+        args.Given[static_cast<std::size_t>(id)] = value;
     // --help and --version answer whatever else is given.
-    if (args.Has("help") || args.Has("version"))
+    if (args.Has(Option::Help) || args.Has(Option::Version))
         return args;
 
     if (args.Operands.empty())
@@ -176,9 +214,10 @@ Arguments ParseArguments(int argc, char* argv[]) {
     if (args.Which == NoCommand)
         throw UsageError("unknown command '" + args.Operands.front() + "'");
     args.Operands.erase(args.Operands.begin());
-    for (const auto& [row, value] : seen) {
-        if ((row->Commands & args.Which) == 0)
-            throw UsageError("--" + std::string(row->Long) + " does not apply to " +
+    for (const auto& [id, value] : seen) {
+        const OptionRow& row = RowOf(id);
+        if ((row.Commands & args.Which) == 0)
+            throw UsageError("--" + std::string(row.Long) + " does not apply to " +
                              CommandName(args.Which));
     }
     return args;

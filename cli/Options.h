@@ -3,13 +3,15 @@
 //
 // Each option is one row of Table() in Options.cpp: its names, whether it
 // takes a value, the commands it applies to and its line in --help. A new
-// option is a new row; the commands read it by its long name.
+// option is a new row and a new name in Option; the commands ask for it by
+// that name.
 #pragma once
 
-#include <map>
+#include <array>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace varnholt::cli {
@@ -23,7 +25,28 @@ enum Command : unsigned {
     AnyCommand = Encrypt | Decrypt | Recover,
 };
 
+// Every option, in the order of its row in Table() and of --help.
+enum class Option : std::size_t {
+    Level1,
+    Level2,
+    PasswordFile,
+    PasswordStdin,
+    Shift,
+    CodePage,
+    OutputDir,
+    Suffix,
+    Force,
+    Quiet,
+    Auto,
+    Json,
+    Recursive,
+    Help,
+    Version,
+};
+inline constexpr std::size_t OptionCount = static_cast<std::size_t>(Option::Version) + 1;
+
 struct OptionRow {
+    Option Id;
     const char* Long;     // "password-file"
     char Short;           // '2', or 0 for none
     const char* Value;    // the value's name in --help ("FILE"), nullptr for a switch
@@ -31,16 +54,19 @@ struct OptionRow {
     const char* HelpText; // one line of --help
 };
 
-const std::vector<OptionRow>& Table();
+// The rows, indexed by Option.
+std::span<const OptionRow> Table();
 
 struct Arguments {
     Command Which = NoCommand;
     std::vector<std::string> Operands; // after the command, in order
-    // The options given, by long name; the last value wins.
-    std::map<std::string, std::string, std::less<>> Given;
+    // The options given (a switch with an empty value); the last value wins.
+    std::array<std::optional<std::string>, OptionCount> Given;
 
-    bool Has(std::string_view name) const { return Given.find(name) != Given.end(); }
-    std::optional<std::string> Value(std::string_view name) const;
+    bool Has(Option o) const { return Value(o).has_value(); }
+    const std::optional<std::string>& Value(Option o) const {
+        return Given[static_cast<std::size_t>(o)];
+    }
 };
 
 // Parses argv (options may follow operands; "--" ends the options; "-" is an

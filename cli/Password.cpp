@@ -267,8 +267,7 @@ std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction) {
         if (direction == Direction::Encrypt)
             throw FileError(shown, what + " (give --codepage with one that has it)");
         // Deciphering: the window took it as '?', so a file it made needs that.
-        std::fprintf(stderr, "varnholt-cli: warning: %s: %s; taken as '?', as the window took it\n",
-                     shown.c_str(), what.c_str());
+        PrintWarning(shown, what + "; taken as '?', as the window took it");
     }
     return ShiftOfPassword(text, choice.CodePage);
 }

@@ -22,19 +22,13 @@ using namespace varnholt::cli;
 
 namespace {
 
-const char* const Program = "varnholt-cli";
-
-void PrintError(const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", Program, text.c_str());
-}
-
 void PrintFileError(const FileError& e) {
-    PrintError(e.File() + ": " + e.what());
+    PrintError(e.File(), e.what());
 }
 
 int Usage(const std::string& text) {
-    PrintError(text);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", Program);
+    PrintMessage(text);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", ProgramName);
     return ExitUsage;
 }
 
@@ -53,14 +47,14 @@ bool PrintOut(const std::string& text) {
         return true;
     if (errno == EPIPE)
         EndByBrokenPipe();
-    PrintError("standard output: " + ErrorText(errno));
+    PrintError("standard output", ErrorText(errno));
     return false;
 }
 
 int RecoverFiles(const Arguments& args) {
     if (args.Operands.empty())
         return Usage("recover takes at least one FILE");
-    return RunRecover(args.Operands, {args.Has("json"), args.Has("recursive")});
+    return RunRecover(args.Operands, {args.Has(Option::Json), args.Has(Option::Recursive)});
 }
 
 // The output name for a source in a batch: its base name, with --suffix
@@ -75,123 +69,156 @@ std::string OutputName(const std::string& source, const std::string& suffix,
     return name;
 }
 
-int RunCipher(const Arguments& args) {
-    const varnholt::Direction direction =
+// An encrypt or decrypt command line, checked: everything but the shift,
+// which may need the terminal and so comes only once the request stands.
+struct CipherRequest {
+    CipherSettings Settings;
+    PasswordChoice Password;
+    bool AutoSettings = false; // decrypt --auto
+    OutputOptions Output;
+    // SOURCE DEST, or with OutputDir every SOURCE.
+    std::vector<std::string> Paths;
+    std::optional<std::string> OutputDir;
+    std::string Suffix;
+};
+
+int ParseShift(const std::string& text) {
+    int shift = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), shift);
+    if (error != std::errc() || end != text.data() + text.size() || shift < 0 || shift > 254)
+        throw UsageError("--shift takes a number from 0 to 254");
+    return shift;
+}
+
+// Throws UsageError for a request that cannot run; the checks keep the
+// order in which their messages have always come.
+CipherRequest ParseCipherRequest(const Arguments& args) {
+    CipherRequest r;
+    r.Paths = args.Operands;
+    r.OutputDir = args.Value(Option::OutputDir);
+    const bool batch = r.OutputDir.has_value();
+    if (batch ? r.Paths.empty() : r.Paths.size() != 2)
+        throw UsageError(batch ? "give at least one SOURCE with --output-dir"
+                               : "give SOURCE and DEST, or SOURCE... --output-dir DIR");
+    if (args.Has(Option::Suffix) && !batch)
+        throw UsageError("--suffix names the files of --output-dir DIR");
+    r.Suffix = args.Value(Option::Suffix).value_or("");
+    if (r.Suffix.find('/') != std::string::npos)
+        throw UsageError("--suffix is part of a file name and cannot hold '/'");
+
+    CipherSettings& settings = r.Settings;
+    settings.Mode =
         args.Which == Encrypt ? varnholt::Direction::Encrypt : varnholt::Direction::Decrypt;
-    const std::vector<std::string>& paths = args.Operands;
-    const std::optional<std::string> outputDir = args.Value("output-dir");
-    const bool batch = outputDir.has_value();
-    if (batch ? paths.empty() : paths.size() != 2)
-        return Usage(batch ? "give at least one SOURCE with --output-dir"
-                           : "give SOURCE and DEST, or SOURCE... --output-dir DIR");
-    if (args.Has("suffix") && !batch)
-        return Usage("--suffix names the files of --output-dir DIR");
-    if (args.Value("suffix").value_or("").find('/') != std::string::npos)
-        return Usage("--suffix is part of a file name and cannot hold '/'");
+    settings.Active.Level1 = args.Has(Option::Level1);
+    settings.Active.Level2 = args.Has(Option::Level2);
 
-    CipherSettings settings;
-    settings.Mode = direction;
-    settings.Active.Level1 = args.Has("level1");
-    settings.Active.Level2 = args.Has("level2");
-
-    PasswordChoice password;
-    const int sources =
-        int{args.Has("password-file")} + int{args.Has("password-stdin")} + int{args.Has("shift")};
-    password.File = args.Value("password-file");
-    password.Stdin = args.Has("password-stdin");
-    if (const auto text = args.Value("shift")) {
-        int shift = -1;
-        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), shift);
-        if (error != std::errc() || end != text->data() + text->size() || shift < 0 || shift > 254)
-            return Usage("--shift takes a number from 0 to 254");
-        password.Shift = shift;
-    }
-    if (const auto name = args.Value("codepage")) {
+    PasswordChoice& password = r.Password;
+    const int sources = int{args.Has(Option::PasswordFile)} + int{args.Has(Option::PasswordStdin)} +
+                        int{args.Has(Option::Shift)};
+    password.File = args.Value(Option::PasswordFile);
+    password.Stdin = args.Has(Option::PasswordStdin);
+    if (const auto& text = args.Value(Option::Shift))
+        password.Shift = ParseShift(*text);
+    if (const auto& name = args.Value(Option::CodePage)) {
         const auto page = ParseCodePage(*name);
         if (!page)
-            return Usage("unknown code page " + ShellQuote(*name) + "; known: " + CodePageNames());
+            throw UsageError("unknown code page " + ShellQuote(*name) +
+                             "; known: " + CodePageNames());
         password.CodePage = *page;
     }
     if (sources > 1)
-        return Usage("give only one of --password-file, --password-stdin and --shift");
-    const bool autoSettings = args.Has("auto");
-    if (autoSettings &&
-        (sources > 0 || settings.Active.Level1 || settings.Active.Level2 || args.Has("codepage")))
-        return Usage("--auto finds the levels and the shift itself; give no levels or password");
-    if (!settings.Active.Level2 && (sources > 0 || args.Has("codepage")))
-        return Usage("a password, shift or code page needs Level 2 (-2)");
+        throw UsageError("give only one of --password-file, --password-stdin and --shift");
+    r.AutoSettings = args.Has(Option::Auto);
+    const bool codePage = args.Has(Option::CodePage);
+    if (r.AutoSettings &&
+        (sources > 0 || settings.Active.Level1 || settings.Active.Level2 || codePage))
+        throw UsageError(
+            "--auto finds the levels and the shift itself; give no levels or password");
+    if (!settings.Active.Level2 && (sources > 0 || codePage))
+        throw UsageError("a password, shift or code page needs Level 2 (-2)");
 
     const bool stdinData =
-        batch ? std::find(paths.begin(), paths.end(), "-") != paths.end() : paths[0] == "-";
+        batch ? std::find(r.Paths.begin(), r.Paths.end(), "-") != r.Paths.end() : r.Paths[0] == "-";
     if (batch && stdinData)
-        return Usage("'-' cannot be one of many sources; give DEST instead of --output-dir");
+        throw UsageError("'-' cannot be one of many sources; give DEST instead of --output-dir");
     if (password.Stdin && stdinData)
-        return Usage("--password-stdin and '-' as SOURCE both need standard input");
+        throw UsageError("--password-stdin and '-' as SOURCE both need standard input");
+    // --auto has no Level 2 and so reads no password before this.
+    if (r.AutoSettings && stdinData)
+        throw UsageError("--auto reads a file twice; give a file, not '-'");
 
+    r.Output.Force = args.Has(Option::Force);
+    r.Output.Progress = !args.Has(Option::Quiet) && ::isatty(STDERR_FILENO);
+    return r;
+}
+
+// One file with the settings given, or with those recover finds. Throws
+// FileError.
+void CipherOne(const CipherRequest& r, const std::string& source, const std::string& dest) {
+    if (r.AutoSettings)
+        AutoDecryptFile(source, dest, r.Output);
+    else
+        CipherFile(r.Settings, source, dest, r.Output);
+}
+
+int RunOne(const CipherRequest& r) {
     try {
-        if (settings.Active.Level2)
-            settings.Shift = ObtainShift(password, direction);
-    } catch (const UsageError& e) {
-        return Usage(e.what());
+        CipherOne(r, r.Paths[0], r.Paths[1]);
+        return ExitOk;
     } catch (const FileError& e) {
         PrintFileError(e);
         return ExitFailed;
     }
+}
 
-    OutputOptions options;
-    options.Force = args.Has("force");
-    options.Progress = !args.Has("quiet") && ::isatty(STDERR_FILENO);
-    if (autoSettings && stdinData)
-        return Usage("--auto reads a file twice; give a file, not '-'");
-    // One file with the settings given, or with those recover finds.
-    const auto run = [&](const std::string& source, const std::string& dest) {
-        if (autoSettings)
-            AutoDecryptFile(source, dest, options);
-        else
-            CipherFile(settings, source, dest, options);
-    };
-
-    if (!batch) {
-        try {
-            run(paths[0], paths[1]);
-            return ExitOk;
-        } catch (const FileError& e) {
-            PrintFileError(e);
-            return ExitFailed;
-        }
-    }
-
-    const std::string& dir = *outputDir;
+// Every source into the output folder; a failed file is reported and the
+// rest go on.
+int RunBatch(const CipherRequest& r) {
+    const std::string& dir = *r.OutputDir;
     struct stat st {};
     if (::stat(dir.c_str(), &st) < 0) {
-        PrintError(DisplayName(dir) + ": " + ErrorText(errno));
+        PrintError(DisplayName(dir), ErrorText(errno));
         return ExitFailed;
     }
     if (!S_ISDIR(st.st_mode)) {
-        PrintError(DisplayName(dir) + ": " + ErrorText(ENOTDIR));
+        PrintError(DisplayName(dir), ErrorText(ENOTDIR));
         return ExitFailed;
     }
-    const std::string suffix = args.Value("suffix").value_or("");
     std::set<std::string> written;
     int failed = 0;
-    for (const std::string& source : paths) {
-        const std::string dest = dir + "/" + OutputName(source, suffix, direction);
+    for (const std::string& source : r.Paths) {
+        const std::string dest = dir + "/" + OutputName(source, r.Suffix, r.Settings.Mode);
         try {
             // Two sources of one name: the second must not replace the first.
             if (!written.insert(dest).second)
                 throw FileError(DisplayName(dest), "written already by this command");
-            run(source, dest);
+            CipherOne(r, source, dest);
         } catch (const FileError& e) {
             PrintFileError(e);
             ++failed;
         }
     }
     if (failed > 0) {
-        PrintError(std::to_string(failed) + " of " + std::to_string(paths.size()) +
-                   " files failed");
+        PrintMessage(std::to_string(failed) + " of " + std::to_string(r.Paths.size()) +
+                     " files failed");
         return ExitFailed;
     }
     return ExitOk;
+}
+
+int RunCipher(const Arguments& args) {
+    CipherRequest request;
+    try {
+        request = ParseCipherRequest(args);
+        if (request.Settings.Active.Level2)
+            request.Settings.Shift = ObtainShift(request.Password, request.Settings.Mode);
+    } catch (const UsageError& e) {
+        return Usage(e.what());
+    } catch (const FileError& e) {
+        PrintFileError(e);
+        return ExitFailed;
+    }
+    return request.OutputDir ? RunBatch(request) : RunOne(request);
 }
 
 } // namespace
@@ -212,11 +239,11 @@ int main(int argc, char* argv[]) {
     } catch (const UsageError& e) {
         return Usage(e.what());
     }
-    if (args.Has("help"))
+    if (args.Has(Option::Help))
         return PrintOut(HelpText()) ? ExitOk : ExitFailed;
-    if (args.Has("version"))
-        return PrintOut(std::string(Program) + " " + VARNHOLT_CLI_VERSION + "\n") ? ExitOk
-                                                                                  : ExitFailed;
+    if (args.Has(Option::Version))
+        return PrintOut(std::string(ProgramName) + " " + VARNHOLT_CLI_VERSION + "\n") ? ExitOk
+                                                                                      : ExitFailed;
     if (args.Which == Recover)
         return RecoverFiles(args);
     return RunCipher(args);

@@ -58,7 +58,7 @@ bool IsPipeOrSocket(mode_t mode) {
 Descriptor OpenNonBlocking(const std::string& path, int flags) {
     // O_NONBLOCK so that a FIFO or device can never hang the program in open;
     // it is cleared again once the file is known to be usable.
-    Descriptor fd = io::Open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    Descriptor fd = io::OpenWithoutWaiting(path, flags);
     if (!fd.IsOpen()) {
         const int error = errno;
         // open gives ENXIO ("no such device") for a socket, and for a FIFO
@@ -72,8 +72,7 @@ Descriptor OpenNonBlocking(const std::string& path, int flags) {
 }
 
 void ClearNonBlocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
+    if (io::ClearNonBlocking(fd) < 0)
         RaiseLastError();
 }
 

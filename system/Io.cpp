@@ -22,6 +22,17 @@ Descriptor Open(const std::string& path, int flags, mode_t mode) {
     return Descriptor(Retried([&] { return ::open(path.c_str(), flags, mode); }));
 }
 
+Descriptor OpenWithoutWaiting(const std::string& path, int flags) {
+    return Open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+int ClearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return -1;
+    return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 ssize_t ReadSome(int fd, void* buffer, std::size_t count) {
     return Retried([&] { return ::read(fd, buffer, count); });
 }

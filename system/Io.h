@@ -14,6 +14,12 @@ namespace varnholt::io {
 // open(2); an empty Descriptor, errno set, on failure.
 Descriptor Open(const std::string& path, int flags, mode_t mode = 0666);
 
+// open(2) that never waits on a FIFO or device: with O_NONBLOCK (and
+// O_CLOEXEC, O_NOCTTY) added to flags. ClearNonBlocking makes the file block
+// again once it is known to be usable; 0, or -1 with errno set.
+Descriptor OpenWithoutWaiting(const std::string& path, int flags);
+int ClearNonBlocking(int fd);
+
 // One read(2) or write(2): any count up to `count`, 0 at the end of a file.
 ssize_t ReadSome(int fd, void* buffer, std::size_t count);
 ssize_t WriteSome(int fd, const void* buffer, std::size_t count);
