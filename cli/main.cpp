@@ -143,9 +143,6 @@ CipherRequest ParseCipherRequest(const Arguments& args) {
         throw UsageError("'-' cannot be one of many sources; give DEST instead of --output-dir");
     if (password.Stdin && stdinData)
         throw UsageError("--password-stdin and '-' as SOURCE both need standard input");
-    // --auto has no Level 2 and so reads no password before this.
-    if (r.AutoSettings && stdinData)
-        throw UsageError("--auto reads a file twice; give a file, not '-'");
 
     r.Output.Force = args.Has(Option::Force);
     r.Output.Progress = !args.Has(Option::Quiet) && ::isatty(STDERR_FILENO);
@@ -190,9 +187,12 @@ int RunBatch(const CipherRequest& r) {
         const std::string dest = dir + "/" + OutputName(source, r.Suffix, r.Settings.Mode);
         try {
             // Two sources of one name: the second must not replace the first.
-            if (!written.insert(dest).second)
+            // A name counts once its file is written: a source that failed
+            // leaves it free.
+            if (written.contains(dest))
                 throw FileError(DisplayName(dest), "written already by this command");
             CipherOne(r, source, dest);
+            written.insert(dest);
         } catch (const FileError& e) {
             PrintFileError(e);
             ++failed;

@@ -1073,8 +1073,7 @@ class Recover(Scratch):
         self.assertEqual((r.returncode, self.read("plain")), (0, text), r.stderr)
         for args, message in [(["encrypt", "--auto", sure[0], self.path("x")],
                                "--auto does not apply to encrypt"),
-                              (["decrypt", "--auto", "-1", sure[0], self.path("x")], "give no"),
-                              (["decrypt", "--auto", "-", self.path("x")], "not '-'")]:
+                              (["decrypt", "--auto", "-1", sure[0], self.path("x")], "give no")]:
             r = run(args)
             self.assertEqual(r.returncode, 2)
             self.assertIn(message, r.stderr.decode())
@@ -1111,6 +1110,46 @@ class Recover(Scratch):
                         os.unlink(out)
             # None of these is ambiguous: refusing them all would be no answer.
             self.assertGreater(written, 0, kind)
+
+    def test_decrypt_auto_reads_a_stream_once_and_whole(self):
+        # Longer than the sample recover reads first, and shorter.
+        for plain in [(ENGLISH * 100).encode(), (ENGLISH * 2).encode()]:
+            source = self.write("letter.v", encipher(plain, True, 77))
+            with self.subTest("standard input as -", size=len(plain)):
+                with open(source, "rb") as f:
+                    r = run(["decrypt", "--auto", "-", "-"], stdin=f)
+                self.assertEqual((r.returncode, r.stdout), (0, plain), r.stderr)
+            with self.subTest("/dev/stdin from a pipe", size=len(plain)):
+                r = run(["decrypt", "--auto", "--force", "/dev/stdin", self.path("out")],
+                        input=self.read("letter.v"))
+                self.assertEqual((r.returncode, self.read("out")), (0, plain), r.stderr)
+            with self.subTest("FIFO", size=len(plain)):
+                fifo = self.path("fifo")
+                if not os.path.exists(fifo):
+                    os.mkfifo(fifo)
+                writer = threading.Thread(target=lambda: open(fifo, "wb").write(
+                    self.read("letter.v")))
+                writer.start()
+                r = run(["decrypt", "--auto", "--force", fifo, self.path("out")], timeout=60)
+                writer.join()
+                self.assertEqual((r.returncode, self.read("out")), (0, plain), r.stderr)
+        # A FIFO nobody writes to is an empty source, refused at once.
+        r = run(["decrypt", "--auto", self.path("fifo"), self.path("none")], timeout=60)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"cannot tell: too few bytes", r.stderr)
+        self.assertFalse(os.path.exists(self.path("none")))
+
+    def test_a_failed_source_leaves_its_output_name_free(self):
+        os.makedirs(self.path("a"))
+        os.makedirs(self.path("b"))
+        self.write("a/letter.txt", random.Random(4).randbytes(5000))  # refused: noise
+        self.write("b/letter.txt", encipher((ENGLISH * 3).encode(), False, 40))
+        os.mkdir(self.path("out"))
+        r = run(["decrypt", "--auto", self.path("a/letter.txt"), self.path("b/letter.txt"),
+                 "--output-dir", self.path("out")])
+        self.assertEqual(r.returncode, 1)
+        self.assertNotIn(b"written already", r.stderr)
+        self.assertEqual(self.read("out/letter.txt"), (ENGLISH * 3).encode())
 
     def test_suggested_command_is_safe_to_paste(self):
         name = "it's; touch PWNED; '.v"
