@@ -1048,6 +1048,45 @@ class Recover(Scratch):
         r = run(["recover", self.path("tree/a letter.txt"), self.path("tree/sub/logo.png")])
         self.assertEqual((r.returncode, len(r.stdout.splitlines())), (0, 2), r.stderr)
 
+    def test_folder_run_names_what_it_cannot_enter_and_goes_on(self):
+        tree = self.folder()
+        os.makedirs(self.path("tree/locked/inner"))
+        self.write("tree/locked/inner/x", b"x" * 100)
+        # Deeper than the descriptors allowed: the walk keeps one folder open.
+        deep = os.path.join(tree, *["d"] * 40)
+        os.makedirs(deep)
+        self.write(os.path.join(deep, "letter"), encipher((ENGLISH * 3).encode(), True, 5))
+        if os.geteuid() != 0:
+            self.skipTest("needs root to drop to the user nobody")
+        os.chmod(self.dir, 0o755)
+        for root, dirs, files in os.walk(tree):
+            for d in dirs:
+                os.chmod(os.path.join(root, d), 0o755)
+            for f in files:
+                if os.path.isfile(os.path.join(root, f)):
+                    os.chmod(os.path.join(root, f), 0o644)
+        os.chmod(self.path("tree/locked"), 0)
+
+        def nobody_with_few_descriptors():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (24, 24))
+            as_nobody()
+        try:
+            r = run(["recover", "--json", "-r", tree], preexec_fn=nobody_with_few_descriptors,
+                    timeout=60)
+        except (PermissionError, subprocess.SubprocessError) as e:
+            self.skipTest(f"cannot run the program as nobody: {e}")
+        if r.returncode == 126 or b"ermission denied" in r.stderr and b"varnholt" not in r.stderr:
+            self.skipTest("the build folder is not reachable for nobody")
+        import json
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"tree/locked: Permission denied", r.stderr)
+        results = {os.path.relpath(x["file"], tree): x
+                   for x in map(json.loads, r.stdout.splitlines())}
+        self.assertEqual(results["locked"]["error"], "Permission denied")
+        letter = results[os.path.relpath(os.path.join(deep, "letter"), tree)]
+        self.assertEqual((letter["level1"], letter["shift"]), (True, 5))
+        self.assertIn("sub/logo.png", results)
+
     def test_decrypt_auto_writes_the_sure_files_and_refuses_the_rest(self):
         text, png = (ENGLISH * 3).encode(), png_sample()
         sure = [self.write("letter.txt", encipher(text, True, 33)),
