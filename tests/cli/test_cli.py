@@ -1087,6 +1087,25 @@ class Recover(Scratch):
         self.assertEqual((letter["level1"], letter["shift"]), (True, 5))
         self.assertIn("sub/logo.png", results)
 
+    def test_json_names_that_are_not_utf8(self):
+        import json
+        data = encipher((ENGLISH * 3).encode(), False, 81)
+        for name in [b"caf\xe9.txt", b"\xff\xfe", b"ok \xe2\x82.txt", "résumé.txt".encode()]:
+            with self.subTest(name=name):
+                path = os.path.join(self.dir.encode(), name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                r = run([b"recover", b"--json", path])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                # A strict reader: the line is UTF-8 and JSON.
+                result = json.loads(r.stdout.decode("utf-8", errors="strict"))
+                if "file_hex" in result:
+                    self.assertEqual(bytes.fromhex(result["file_hex"]), path)
+                else:
+                    self.assertEqual(result["file"].encode(), path)
+                self.assertEqual("file_hex" in result, name != "résumé.txt".encode())
+                os.unlink(path)
+
     def test_decrypt_auto_writes_the_sure_files_and_refuses_the_rest(self):
         text, png = (ENGLISH * 3).encode(), png_sample()
         sure = [self.write("letter.txt", encipher(text, True, 33)),
