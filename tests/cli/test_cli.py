@@ -449,8 +449,10 @@ class Errors(Scratch):
             ("recover of a folder", ["recover", self.dir], 1, "Is a directory", []),
             ("option of another command", ["recover", "-f", plain], 2,
              "--force does not apply to recover", []),
-            ("recover's option elsewhere", ["decrypt", "-r", plain, self.path("o16")], 2,
-             "--recursive does not apply to decrypt", ["o16"]),
+            ("recover's option elsewhere", ["encrypt", "--json", plain, self.path("o16")], 2,
+             "--json does not apply to encrypt", ["o16"]),
+            ("a tree without a folder for it", ["decrypt", "-r", plain, self.path("o17")], 2,
+             "-r deciphers folders into --output-dir DIR", ["o17"]),
             ("recover without a file", ["recover", "--json"], 2, "at least one FILE", []),
             ("ambiguous abbreviation", ["encrypt", "--pass", "x", plain, self.path("o13")], 2,
              "ambiguous", ["o13"]),
@@ -1086,6 +1088,27 @@ class Recover(Scratch):
         letter = results[os.path.relpath(os.path.join(deep, "letter"), tree)]
         self.assertEqual((letter["level1"], letter["shift"]), (True, 5))
         self.assertIn("sub/logo.png", results)
+
+    def test_decrypt_auto_r_mirrors_a_tree_and_takes_the_suffix_off(self):
+        letter, png = (ENGLISH * 3).encode(), png_sample()
+        os.makedirs(self.path("archive/sub/deeper"))
+        self.write("archive/letter.txt.v", encipher(letter, True, 12))
+        self.write("archive/sub/logo.png.v", encipher(png, False, 200))
+        self.write("archive/sub/deeper/letter.v", encipher(letter, False, 3))
+        self.write("archive/sub/noise.v", random.Random(1).randbytes(3000))
+        os.mkdir(self.path("plain"))
+        r = run(["decrypt", "--auto", "-r", self.path("archive"), "--suffix", ".v",
+                 "--output-dir", self.path("plain")])
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"noise.v: not deciphered: cannot tell", r.stderr)
+        self.assertIn(b"1 of 4 files failed", r.stderr)
+        written = sorted(os.path.relpath(os.path.join(root, f), self.path("plain"))
+                         for root, _, files in os.walk(self.path("plain")) for f in files)
+        self.assertEqual(written, ["letter.txt", "sub/deeper/letter", "sub/logo.png"])
+        self.assertEqual(self.read("plain/sub/deeper/letter"), letter)
+        self.assertEqual(self.read("plain/sub/logo.png"), png)
+        r = run(["decrypt", "--auto", "-r", self.path("archive"), self.path("x")])
+        self.assertEqual(r.returncode, 2)
 
     def test_json_names_that_are_not_utf8(self):
         import json
