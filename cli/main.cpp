@@ -160,7 +160,8 @@ void MakeFolders(const std::string& dir, const std::string& path) {
     for (std::size_t from = 0; from < path.size();) {
         const auto slash = path.find('/', from);
         const std::size_t end = slash == std::string::npos ? path.size() : slash;
-        folder += "/" + path.substr(from, end - from);
+        folder += '/';
+        folder.append(path, from, end - from);
         from = end + 1;
         struct stat st {};
         if (::mkdir(folder.c_str(), 0777) == 0)
