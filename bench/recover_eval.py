@@ -265,6 +265,74 @@ def short_binary(rng):
         rng.randrange(8, 40))
 
 
+def hex_table(rng):
+    # Tables of code points as in collation and charmap files: hex digits
+    # read with Level 1 swapped are still hex digits.
+    lines = []
+    for _ in range(rng.randrange(50, 1500)):
+        lines.append(" ".join(f"{rng.randrange(0x3400, 0x9FFF):04X}"
+                              for _ in range(rng.randrange(1, 10))))
+    return ("\n".join(lines) + "\n").encode()
+
+
+def email_mbox(rng):
+    out = []
+    for i in range(rng.randrange(2, 30)):
+        t = time.gmtime(rng.randrange(1_500_000_000, 1_700_000_000))
+        out.append(f"From user{i}@example.org {time.strftime('%a %b %d %H:%M:%S %Y', t)}\n"
+                   f"Received: from mail{rng.randrange(9)}.example.org (10.0.0.{rng.randrange(255)})\n"
+                   f"Message-ID: <{rng.randrange(1 << 40):x}@example.org>\n"
+                   f"Date: {time.strftime('%a, %d %b %Y %H:%M:%S +0000', t)}\n"
+                   f"From: User {i} <user{i}@example.org>\nTo: list@example.org\n"
+                   f"Subject: {words(rng, ENGLISH, 30)}\nContent-Type: text/plain; charset=utf-8\n\n"
+                   f"{words(rng, ENGLISH + GERMAN, rng.randrange(100, 1500))}\n\n")
+    return "".join(out).encode()
+
+
+def unified_diff(rng):
+    import difflib
+    source = files_of("/usr/include/**/*.h", 2048)(rng, 1)[0].decode("latin-1").splitlines()
+    changed = [line.replace("int", "long") if rng.random() < 0.2 else line for line in source]
+    changed = [line for line in changed if rng.random() > 0.05]
+    return "\n".join(difflib.unified_diff(source, changed, "a/x.h", "b/x.h", lineterm="")).encode(
+        "latin-1") + b"\n"
+
+
+def yaml_file(rng):
+    lines = ["---"]
+    for i in range(rng.randrange(10, 300)):
+        depth = rng.randrange(0, 4)
+        key = "_".join(words(rng, ENGLISH, 8).split()[:2]).strip(",.").lower()
+        value = rng.choice([str(rng.randrange(10000)), "true", "null", f'"{words(rng, ENGLISH, 20)}"'])
+        lines.append("  " * depth + ("- " if rng.random() < 0.3 else "") + f"{key}: {value}")
+    return ("\n".join(lines) + "\n").encode()
+
+
+def json_records(rng):
+    return json.dumps([{"id": i, "name": words(rng, ENGLISH + FRENCH, 20),
+                        "value": rng.uniform(-1e4, 1e4), "tags": rng.sample(["a", "bb", "ccc", "dd"], 2)}
+                       for i in range(rng.randrange(5, 300))], indent=rng.choice([None, 2]),
+                      ensure_ascii=rng.random() < 0.5).encode()
+
+
+def sql_dump(rng):
+    lines = ["CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, price REAL);"]
+    for i in range(rng.randrange(20, 600)):
+        lines.append(f"INSERT INTO items VALUES ({i}, '{words(rng, ENGLISH, 20)}', "
+                     f"{rng.uniform(0, 999):.2f});")
+    return ("\n".join(lines) + "\n").encode()
+
+
+def latex(rng):
+    body = [r"\documentclass{article}", r"\usepackage[utf8]{inputenc}", r"\begin{document}"]
+    for _ in range(rng.randrange(3, 60)):
+        body.append(r"\section{" + words(rng, ENGLISH, 20) + "}")
+        body.append(words(rng, ENGLISH + GERMAN, rng.randrange(200, 800)))
+        body.append(r"\begin{equation} E_{%d} = \frac{\alpha^2}{\beta} \end{equation}" % rng.randrange(99))
+    body.append(r"\end{document}")
+    return ("\n".join(body) + "\n").encode()
+
+
 KINDS = {
     # real files of this machine
     "c header": files_of("/usr/include/**/*.h", 512),
@@ -316,6 +384,22 @@ KINDS = {
     "text cp1250": text_in("cp1250", POLISH),
     "short text": generated(short_text),
     "short binary": generated(short_binary),
+    # held-out kinds added for a second, fresh check
+    "css stylesheet": files_of("/usr/share/**/*.css", 512),
+    "json data": files_of("/usr/share/**/*.json", 512),
+    "sql script": files_of("/usr/share/**/*.sql", 512),
+    "c++ header": files_of("/usr/include/c++/**/*", 512),
+    "config file": files_of("/usr/share/**/*.conf", 256),
+    "plain txt": files_of("/usr/share/**/*.txt", 512),
+    "tcl source": files_of("/usr/share/**/*.tcl", 512),
+    "charmap": gunzipped("/usr/share/i18n/charmaps/*.gz"),
+    "hex table": generated(hex_table),
+    "email mbox": generated(email_mbox),
+    "unified diff": generated(unified_diff),
+    "yaml file": generated(yaml_file),
+    "json records": generated(json_records),
+    "sql dump": generated(sql_dump),
+    "latex document": generated(latex),
 }
 
 
@@ -360,6 +444,9 @@ def main():
     parser.add_argument("--held-out-per-kind", type=int,
                         help="files of each held-out kind (default: --per-kind)")
     parser.add_argument("--random", type=int, default=200)
+    parser.add_argument("--min-fit", type=float, default=0.5,
+                        help="the threshold table's fit gate (recover's MinFit)")
+    parser.add_argument("--only", help="comma-separated kinds to build (default: all)")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--tree", type=int, default=10000)
     parser.add_argument("--no-auto", action="store_true", help="skip the decrypt --auto run")
@@ -376,6 +463,8 @@ def main():
         truth = {}
         plain = {}
         for kind, make in KINDS.items():
+            if args.only and kind not in args.only.split(","):
+                continue
             count = args.per_kind if kind in CALIBRATION else (args.held_out_per_kind or args.per_kind)
             for i, data in enumerate(make(rng, count)):
                 level1, shift = rng.random() < 0.5, rng.randrange(255)
@@ -419,7 +508,7 @@ def main():
             s[1] += right
             s[2] += (level1, shift) in ranked[:3]
             if ranked:
-                margins[kind].append((item["margin"], right))
+                margins[kind].append((item["margin"], right, item.get("fit", 1)))
                 if not right:
                     s[5] = max(s[5], item["margin"])
             if name in written:
@@ -427,7 +516,8 @@ def main():
                 wrong = written[name] != plain[name]
                 s[4] += wrong
                 if wrong and args.show_misses:
-                    print("wrong --auto:", name, item.get("kind"), item.get("margin"), ranked[:1],
+                    print("wrong --auto:", name, item.get("kind"), item.get("margin"),
+                          item.get("fit"), ranked[:1],
                           (level1, shift))
             if args.show_misses and not right:
                 print("miss:", name, level1, shift, item.get("cannot_tell", ""),
@@ -468,10 +558,11 @@ def main():
             for kinds in (calibration, held_out):
                 pairs = [p for k in kinds for p in margins[k]]
                 n = sum(stats[k][0] for k in kinds)
-                w = [right for margin, right in pairs if margin >= threshold]
+                w = [right for margin, right, fit in pairs
+                     if margin >= threshold and fit >= args.min_fit]
                 row += [100 * len(w) / max(n, 1), len(w) - sum(w)]
             print(f"{threshold:9} {row[0]:20.1f}% {row[1]:6} {row[2]:17.1f}% {row[3]:6}")
-        worst = max((m for k in calibration for m, right in margins[k] if not right), default=0)
+        worst = max((m for k in calibration for m, right, _ in margins[k] if not right), default=0)
         print(f"largest margin of a wrong first answer on calibration kinds: {worst:.1f} bits")
 
         print(f"\nrandom files answered: {answered} of {args.random} "
