@@ -1163,6 +1163,12 @@ class Recover(Scratch):
         # The kinds shifted readings used to beat: digits read as letters,
         # upper case as UTF-8 continuation bytes, spaces as zeros, and the
         # headers of executables and catalogues losing Level 1.
+        rng = random.Random(23)
+        # A table of hex code points (as in collation data) reads as hex
+        # digits with Level 1 either way; refusing it is right.
+        hex_table = "".join(" ".join(f"{rng.randrange(0x3400, 0xA000):04X}"
+                                     for _ in range(rng.randrange(1, 10))) + "\n"
+                            for _ in range(1500)).encode()
         kinds = {
             "numeric table": numeric_table(),
             "upper-case macro header": macro_header(),
@@ -1170,8 +1176,8 @@ class Recover(Scratch):
             "ELF executable": elf_sample()[:16384],
             "message catalogue": catalog_sample(),
             "letter": (ENGLISH * 3).encode(),
+            "hex table": hex_table,
         }
-        rng = random.Random(23)
         os.mkdir(self.path("out"))
         for kind, plain in kinds.items():
             written = 0
@@ -1189,8 +1195,9 @@ class Recover(Scratch):
                         self.assertIn(b"not deciphered", r.stderr)
                     if os.path.exists(out):
                         os.unlink(out)
-            # None of these is ambiguous: refusing them all would be no answer.
-            self.assertGreater(written, 0, kind)
+            # None of the others is ambiguous: refusing them all would be no answer.
+            if kind != "hex table":
+                self.assertGreater(written, 0, kind)
 
     def test_decrypt_auto_reads_a_stream_once_and_whole(self):
         # Longer than the sample recover reads first, and shorter.
