@@ -6,6 +6,7 @@
 #include "system/Descriptor.h"
 #include "system/Io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,11 +46,16 @@ struct Source {
     int Fd = STDIN_FILENO;
     struct stat Info {};
     std::string Name; // as shown
+    // Bytes the caller read from Fd already; they come first.
+    std::span<const std::uint8_t> Pending;
 };
 
-void OpenCopySource(const std::string& path, Source& source) {
+void OpenCopySource(const std::string& path, Source& source, const StartedSource* started) {
     source.Name = DisplayName(path, false);
-    if (path != "-") {
+    if (started) {
+        source.Fd = started->Fd;
+        source.Pending = started->Read;
+    } else if (path != "-") {
         source.Owned = io::Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (!source.Owned.IsOpen())
             Fail(source.Name, errno);
@@ -94,7 +100,15 @@ void Stream(const CipherSettings& settings, Source& source, int out, const std::
     std::size_t carried = 0;
     std::int64_t done = 0;
     for (;;) {
-        const ssize_t n = io::ReadSome(source.Fd, buffer.get() + carried, ChunkSize - carried);
+        ssize_t n;
+        if (!source.Pending.empty()) {
+            const std::size_t take = std::min(source.Pending.size(), ChunkSize - carried);
+            std::copy_n(source.Pending.begin(), take, buffer.get() + carried);
+            source.Pending = source.Pending.subspan(take);
+            n = static_cast<ssize_t>(take);
+        } else {
+            n = io::ReadSome(source.Fd, buffer.get() + carried, ChunkSize - carried);
+        }
         if (n < 0)
             Fail(source.Name, errno);
         if (n == 0) {
@@ -348,9 +362,10 @@ void RememberUmask() {
 }
 
 void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
-                const std::string& dest, const OutputOptions& options) {
+                const std::string& dest, const OutputOptions& options,
+                const StartedSource* started) {
     Source source;
-    OpenCopySource(sourcePath, source);
+    OpenCopySource(sourcePath, source, started);
     const std::int64_t total = S_ISREG(source.Info.st_mode) ? source.Info.st_size : -1;
     TerminalProgress progress(options.ShowProgress, source.Name, total);
     const std::string shown = DisplayName(dest, true);

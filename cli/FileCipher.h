@@ -5,6 +5,7 @@
 #include "format/Transforms.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace varnholt::cli {
@@ -30,8 +31,16 @@ struct OutputOptions {
 // umask; a replaced one keeps its mode, owner and group (or, where the group
 // cannot be kept, loses the group and other bits); setuid, setgid and sticky
 // are never carried over. Throws FileError.
+// A source the caller has opened and begun to read (decrypt --auto reads its
+// sample first): the rest comes through the same descriptor, so a pipe or a
+// FIFO is read once and whole.
+struct StartedSource {
+    int Fd = -1;                        // stays open, and the caller's
+    std::span<const std::uint8_t> Read; // the bytes read from it so far
+};
+
 void CipherFile(const CipherSettings& settings, const std::string& source, const std::string& dest,
-                const OutputOptions& options);
+                const OutputOptions& options, const StartedSource* started = nullptr);
 
 // The process's umask, read once at start-up (reading it means setting it).
 void RememberUmask();

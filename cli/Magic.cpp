@@ -1,5 +1,6 @@
 #include "cli/Magic.h"
 
+#include <dlfcn.h>
 #include <magic.h>
 
 #include <algorithm>
@@ -14,10 +15,38 @@ struct MagicRecognizer::Cookie {
 
 namespace {
 
+// libmagic is opened when recover first asks it, not linked: its loading
+// (and that of the three compression libraries it needs) would otherwise
+// slow every start of the program, though only recover uses it.
+struct MagicLibrary {
+    decltype(&::magic_open) Open = nullptr;
+    decltype(&::magic_load) Load = nullptr;
+    decltype(&::magic_buffer) Buffer = nullptr;
+    decltype(&::magic_close) Close = nullptr;
+};
+
+// Null when the library or one of its functions is missing.
+const MagicLibrary* Library() {
+    static const MagicLibrary* const library = []() -> const MagicLibrary* {
+        void* handle = ::dlopen("libmagic.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return nullptr;
+        static MagicLibrary l;
+        l.Open = reinterpret_cast<decltype(l.Open)>(::dlsym(handle, "magic_open"));
+        l.Load = reinterpret_cast<decltype(l.Load)>(::dlsym(handle, "magic_load"));
+        l.Buffer = reinterpret_cast<decltype(l.Buffer)>(::dlsym(handle, "magic_buffer"));
+        l.Close = reinterpret_cast<decltype(l.Close)>(::dlsym(handle, "magic_close"));
+        if (!l.Open || !l.Load || !l.Buffer || !l.Close)
+            return nullptr;
+        return &l;
+    }();
+    return library;
+}
+
 // What libmagic says, whole (Kind cuts it); "" for no match and for its
 // words for nothing in particular ("data", "empty", "very short file").
 std::string Describe(magic_t magic, std::span<const std::uint8_t> bytes) {
-    const char* text = magic_buffer(magic, bytes.data(), bytes.size());
+    const char* text = Library()->Buffer(magic, bytes.data(), bytes.size());
     if (!text)
         return "";
     std::string description = text;
@@ -51,11 +80,14 @@ std::unique_ptr<MagicRecognizer> MagicRecognizer::Open() {
     const int flags = MAGIC_NO_CHECK_TEXT | MAGIC_NO_CHECK_ENCODING | MAGIC_NO_CHECK_TOKENS |
                       MAGIC_NO_CHECK_JSON | MAGIC_NO_CHECK_CSV | MAGIC_NO_CHECK_COMPRESS |
                       MAGIC_NO_CHECK_APPTYPE | MAGIC_ERROR;
-    magic_t magic = magic_open(flags);
+    const MagicLibrary* library = Library();
+    if (!library)
+        return nullptr;
+    magic_t magic = library->Open(flags);
     if (!magic)
         return nullptr;
-    if (magic_load(magic, nullptr) != 0) {
-        magic_close(magic);
+    if (library->Load(magic, nullptr) != 0) {
+        library->Close(magic);
         return nullptr;
     }
     return std::unique_ptr<MagicRecognizer>(new MagicRecognizer(new Cookie{magic}));
@@ -64,7 +96,7 @@ std::unique_ptr<MagicRecognizer> MagicRecognizer::Open() {
 MagicRecognizer::MagicRecognizer(Cookie* cookie) : Cookie_(cookie) {}
 
 MagicRecognizer::~MagicRecognizer() {
-    magic_close(Cookie_->Magic);
+    Library()->Close(Cookie_->Magic);
     delete Cookie_;
 }
 

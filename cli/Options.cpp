@@ -32,7 +32,8 @@ constexpr std::array<OptionRow, OptionCount> Rows = {{
     {Option::Quiet, "quiet", 'q', nullptr, Cipher, "show no progress"},
     {Option::Auto, "auto", 0, nullptr, Decrypt, "use the settings recover finds, where it is sure"},
     {Option::Json, "json", 0, nullptr, Recover, "one JSON object per file and line"},
-    {Option::Recursive, "recursive", 'r', nullptr, Recover, "every file under each FOLDER"},
+    {Option::Recursive, "recursive", 'r', nullptr, Recover | Decrypt,
+     "every file under each FOLDER (decrypt: into the same tree in DIR)"},
     {Option::Help, "help", 'h', nullptr, AnyCommand, "show this help and exit"},
     {Option::Version, "version", 'V', nullptr, AnyCommand, "show the version and exit"},
 }};

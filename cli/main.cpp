@@ -84,6 +84,7 @@ struct CipherRequest {
     std::vector<std::string> Paths;
     std::optional<std::string> OutputDir;
     std::string Suffix;
+    bool Recursive = false; // a SOURCE folder stands for its tree, mirrored in DIR
 };
 
 int ParseShift(const std::string& text) {
@@ -107,6 +108,9 @@ CipherRequest ParseCipherRequest(const Arguments& args) {
     if (args.Has(Option::Suffix) && !batch)
         throw UsageError("--suffix names the files of --output-dir DIR");
     r.Suffix = args.Value(Option::Suffix).value_or("");
+    r.Recursive = args.Has(Option::Recursive);
+    if (r.Recursive && !batch)
+        throw UsageError("-r deciphers folders into --output-dir DIR");
     if (r.Suffix.find('/') != std::string::npos)
         throw UsageError("--suffix is part of a file name and cannot hold '/'");
 
@@ -159,13 +163,31 @@ CipherRequest ParseCipherRequest(const Arguments& args) {
         throw UsageError("'-' cannot be one of many sources; give DEST instead of --output-dir");
     if (password.Stdin && stdinData)
         throw UsageError("--password-stdin and '-' as SOURCE both need standard input");
-    // --auto has no Level 2 and so reads no password before this.
-    if (r.AutoSettings && stdinData)
-        throw UsageError("--auto reads a file twice; give a file, not '-'");
 
     r.Output.Force = args.Has(Option::Force);
     r.Output.ShowProgress = !args.Has(Option::Quiet) && ::isatty(STDERR_FILENO);
     return r;
+}
+
+// The folders of path (relative, '/'-separated) under dir, made where
+// missing, as mkdir -p makes them. Throws FileError.
+void MakeFolders(const std::string& dir, const std::string& path) {
+    std::string folder = dir;
+    for (std::size_t from = 0; from < path.size();) {
+        const auto slash = path.find('/', from);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        folder += '/';
+        folder.append(path, from, end - from);
+        from = end + 1;
+        struct stat st {};
+        if (::mkdir(folder.c_str(), 0777) == 0)
+            continue;
+        const int error = errno;
+        if (error != EEXIST)
+            throw FileError(DisplayName(folder), ErrorText(error));
+        if (::stat(folder.c_str(), &st) < 0 || !S_ISDIR(st.st_mode))
+            throw FileError(DisplayName(folder), ErrorText(ENOTDIR));
+    }
 }
 
 // One file with the settings given, or with those recover finds. Throws
@@ -202,21 +224,42 @@ int RunBatch(const CipherRequest& r) {
     }
     std::set<std::string> written;
     int failed = 0;
-    for (const std::string& source : r.Paths) {
-        const std::string dest = dir + "/" + OutputName(source, r.Suffix, r.Settings.Mode);
-        try {
-            // Two sources of one name: the second must not replace the first.
-            if (!written.insert(dest).second)
-                throw FileError(DisplayName(dest), "written already by this command");
-            CipherOne(r, source, dest);
-        } catch (const FileError& e) {
-            PrintFileError(e);
-            ++failed;
+    int count = 0;
+    for (const std::string& operand : r.Paths) {
+        // With -r a folder stands for the files under it, each written at
+        // the same place under DIR.
+        struct stat info {};
+        const bool tree =
+            r.Recursive && ::stat(operand.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        const std::vector<Entry> sources = Expand({operand}, tree);
+        const std::string top = operand.ends_with('/') ? operand : operand + "/";
+        for (const auto& [source, walkError] : sources) {
+            ++count;
+            const std::string relative = tree ? source.substr(top.size()) : BaseName(source);
+            const auto slash = relative.find_last_of('/');
+            const std::string folder =
+                slash == std::string::npos ? dir : dir + "/" + relative.substr(0, slash);
+            const std::string dest = folder + "/" + OutputName(source, r.Suffix, r.Settings.Mode);
+            try {
+                if (walkError)
+                    throw FileError(DisplayName(source), ErrorText(walkError));
+                // Two sources of one name: the second must not replace the
+                // first. A name counts once its file is written: a source
+                // that failed leaves it free.
+                if (written.contains(dest))
+                    throw FileError(DisplayName(dest), "written already by this command");
+                if (tree)
+                    MakeFolders(dir, relative.substr(0, slash == std::string::npos ? 0 : slash));
+                CipherOne(r, source, dest);
+                written.insert(dest);
+            } catch (const FileError& e) {
+                PrintFileError(e);
+                ++failed;
+            }
         }
     }
     if (failed > 0) {
-        PrintMessage(std::to_string(failed) + " of " + std::to_string(r.Paths.size()) +
-                     " files failed");
+        PrintMessage(std::to_string(failed) + " of " + std::to_string(count) + " files failed");
         return ExitFailed;
     }
     return ExitOk;

@@ -19,5 +19,5 @@ complete -c varnholt-cli -n $cipher -l suffix -x -d "append or remove EXT in --o
 complete -c varnholt-cli -n $cipher -s f -l force -d "replace an existing destination"
 complete -c varnholt-cli -n $cipher -s q -l quiet -d "show no progress"
 complete -c varnholt-cli -n "__fish_seen_subcommand_from recover" -l json -d "one JSON object per file and line"
-complete -c varnholt-cli -n "__fish_seen_subcommand_from recover" -s r -l recursive -d "every file under each FOLDER"
+complete -c varnholt-cli -n "__fish_seen_subcommand_from recover decrypt" -s r -l recursive -d "every file under each FOLDER"
 complete -c varnholt-cli -n "__fish_seen_subcommand_from decrypt" -l auto -d "use the settings recover finds"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the cli component alone into a scratch DESTDIR and checks that it
 # is complete (program, manual page, shell completion) and links only the C
-# and C++ runtime and libmagic (with the compressors it reads), so the
-# varnholt-cli package installs anywhere.
+# and C++ runtime (libmagic is opened when recover needs it), so the
+# varnholt-cli package installs anywhere and starts at once.
 # Usage: check-install.sh BUILD_DIR BINDIR MANDIR DATADIR
 set -euo pipefail
 build=$1 bindir=$2 mandir=$3 datadir=$4
@@ -33,8 +33,8 @@ if [[ -n $extra ]]; then
 fi
 
 if ldd "$stage$bindir/varnholt-cli" |
-    grep -v -E "linux-vdso|ld-linux|lib(c|m|stdc\+\+|gcc_s|asan|ubsan|magic|lzma|bz2|z)\.so"; then
-    echo "varnholt-cli links more than the C and C++ runtime and libmagic"
+    grep -v -E "linux-vdso|ld-linux|lib(c|m|stdc\+\+|gcc_s|asan|ubsan)\.so"; then
+    echo "varnholt-cli links more than the C and C++ runtime"
     exit 1
 fi
 

@@ -472,8 +472,10 @@ class Errors(Scratch):
             ("recover of a folder", ["recover", self.dir], 1, "Is a directory", []),
             ("option of another command", ["recover", "-f", plain], 2,
              "--force does not apply to recover", []),
-            ("recover's option elsewhere", ["decrypt", "-r", plain, self.path("o16")], 2,
-             "--recursive does not apply to decrypt", ["o16"]),
+            ("recover's option elsewhere", ["encrypt", "--json", plain, self.path("o16")], 2,
+             "--json does not apply to encrypt", ["o16"]),
+            ("a tree without a folder for it", ["decrypt", "-r", plain, self.path("o17")], 2,
+             "-r deciphers folders into --output-dir DIR", ["o17"]),
             ("recover without a file", ["recover", "--json"], 2, "at least one FILE", []),
             ("ambiguous abbreviation", ["encrypt", "--pass", "x", plain, self.path("o13")], 2,
              "ambiguous", ["o13"]),
@@ -955,6 +957,46 @@ def bytecode_sample():
     return importlib.util.MAGIC_NUMBER + bytes(12) + marshal.dumps(code)
 
 
+def numeric_table():
+    rng = random.Random(23)
+    rows = [",".join(str(rng.randrange(-500, 90000)) if rng.random() < 0.5
+                     else f"{rng.uniform(-10, 900):.3f}" for _ in range(6)) for _ in range(300)]
+    return ("\n".join(rows) + "\n").encode()
+
+
+def macro_header():
+    rng = random.Random(24)
+    names = ["CTRL", "STATUS", "MASK", "ENABLE", "BASE", "RESET", "FIFO", "LEVEL", "IRQ"]
+    lines = [f"#define REG_{'_'.join(rng.sample(names, 2))}_{i} 0x{rng.randrange(1 << 32):08X}U"
+             for i in range(200)]
+    return ("#ifndef REGS_H\n#define REGS_H\n" + "\n".join(lines) + "\n#endif\n").encode()
+
+
+def spaced_text(share=0.8):
+    words = ENGLISH.split()
+    lines = [" " * int(len(w) * share / (1 - share)) + w for w in words * 2]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def catalog_sample():
+    """A gettext catalogue as msgfmt writes it: header, both string tables
+    and the strings after them."""
+    pairs = sorted([(b"", b"Content-Type: text/plain; charset=UTF-8\n")] +
+                   [(f"Message {i}: {w}".encode(), f"Nachricht {i}: {w}".encode())
+                    for i, w in enumerate(ENGLISH.split()[:60])])
+    count = len(pairs)
+    originals, translations = 28, 28 + 8 * count
+    data = b""
+    offset = translations + 8 * count
+    tables = [b"", b""]
+    for table, index in ((0, 0), (1, 1)):
+        for pair in pairs:
+            tables[table] += struct.pack("<II", len(pair[index]), offset + len(data))
+            data += pair[index] + b"\0"
+    return (struct.pack("<7I", 0x950412DE, 0, count, originals, translations, 0, 0)
+            + tables[0] + tables[1] + data)
+
+
 class Recover(Scratch):
     # Kinds the byte model or a signature must find, with the kind's name.
     SAMPLES = {
@@ -1079,6 +1121,85 @@ class Recover(Scratch):
         r = run(["recover", self.path("tree/a letter.txt"), self.path("tree/sub/logo.png")])
         self.assertEqual((r.returncode, len(r.stdout.splitlines())), (0, 2), r.stderr)
 
+    def test_folder_run_names_what_it_cannot_enter_and_goes_on(self):
+        tree = self.folder()
+        os.makedirs(self.path("tree/locked/inner"))
+        self.write("tree/locked/inner/x", b"x" * 100)
+        # Deeper than the descriptors allowed: the walk keeps one folder open.
+        deep = os.path.join(tree, *["d"] * 40)
+        os.makedirs(deep)
+        self.write(os.path.join(deep, "letter"), encipher((ENGLISH * 3).encode(), True, 5))
+        if os.geteuid() != 0:
+            self.skipTest("needs root to drop to the user nobody")
+        os.chmod(self.dir, 0o755)
+        for root, dirs, files in os.walk(tree):
+            for d in dirs:
+                os.chmod(os.path.join(root, d), 0o755)
+            for f in files:
+                if os.path.isfile(os.path.join(root, f)):
+                    os.chmod(os.path.join(root, f), 0o644)
+        os.chmod(self.path("tree/locked"), 0)
+
+        def nobody_with_few_descriptors():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (24, 24))
+            as_nobody()
+        try:
+            r = run(["recover", "--json", "-r", tree], preexec_fn=nobody_with_few_descriptors,
+                    timeout=60)
+        except (PermissionError, subprocess.SubprocessError) as e:
+            self.skipTest(f"cannot run the program as nobody: {e}")
+        if r.returncode == 126 or b"ermission denied" in r.stderr and b"varnholt" not in r.stderr:
+            self.skipTest("the build folder is not reachable for nobody")
+        import json
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"tree/locked: Permission denied", r.stderr)
+        results = {os.path.relpath(x["file"], tree): x
+                   for x in map(json.loads, r.stdout.splitlines())}
+        self.assertEqual(results["locked"]["error"], "Permission denied")
+        letter = results[os.path.relpath(os.path.join(deep, "letter"), tree)]
+        self.assertEqual((letter["level1"], letter["shift"]), (True, 5))
+        self.assertIn("sub/logo.png", results)
+
+    def test_decrypt_auto_r_mirrors_a_tree_and_takes_the_suffix_off(self):
+        letter, png = (ENGLISH * 3).encode(), png_sample()
+        os.makedirs(self.path("archive/sub/deeper"))
+        self.write("archive/letter.txt.v", encipher(letter, True, 12))
+        self.write("archive/sub/logo.png.v", encipher(png, False, 200))
+        self.write("archive/sub/deeper/letter.v", encipher(letter, False, 3))
+        self.write("archive/sub/noise.v", random.Random(1).randbytes(3000))
+        os.mkdir(self.path("plain"))
+        r = run(["decrypt", "--auto", "-r", self.path("archive"), "--suffix", ".v",
+                 "--output-dir", self.path("plain")])
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"noise.v: not deciphered: cannot tell", r.stderr)
+        self.assertIn(b"1 of 4 files failed", r.stderr)
+        written = sorted(os.path.relpath(os.path.join(root, f), self.path("plain"))
+                         for root, _, files in os.walk(self.path("plain")) for f in files)
+        self.assertEqual(written, ["letter.txt", "sub/deeper/letter", "sub/logo.png"])
+        self.assertEqual(self.read("plain/sub/deeper/letter"), letter)
+        self.assertEqual(self.read("plain/sub/logo.png"), png)
+        r = run(["decrypt", "--auto", "-r", self.path("archive"), self.path("x")])
+        self.assertEqual(r.returncode, 2)
+
+    def test_json_names_that_are_not_utf8(self):
+        import json
+        data = encipher((ENGLISH * 3).encode(), False, 81)
+        for name in [b"caf\xe9.txt", b"\xff\xfe", b"ok \xe2\x82.txt", "résumé.txt".encode()]:
+            with self.subTest(name=name):
+                path = os.path.join(self.dir.encode(), name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                r = run([b"recover", b"--json", path])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                # A strict reader: the line is UTF-8 and JSON.
+                result = json.loads(r.stdout.decode("utf-8", errors="strict"))
+                if "file_hex" in result:
+                    self.assertEqual(bytes.fromhex(result["file_hex"]), path)
+                else:
+                    self.assertEqual(result["file"].encode(), path)
+                self.assertEqual("file_hex" in result, name != "résumé.txt".encode())
+                os.unlink(path)
+
     def test_decrypt_auto_writes_the_sure_files_and_refuses_the_rest(self):
         text, png = (ENGLISH * 3).encode(), png_sample()
         sure = [self.write("letter.txt", encipher(text, True, 33)),
@@ -1104,11 +1225,90 @@ class Recover(Scratch):
         self.assertEqual((r.returncode, self.read("plain")), (0, text), r.stderr)
         for args, message in [(["encrypt", "--auto", sure[0], self.path("x")],
                                "--auto does not apply to encrypt"),
-                              (["decrypt", "--auto", "-1", sure[0], self.path("x")], "give no"),
-                              (["decrypt", "--auto", "-", self.path("x")], "not '-'")]:
+                              (["decrypt", "--auto", "-1", sure[0], self.path("x")], "give no")]:
             r = run(args)
             self.assertEqual(r.returncode, 2)
             self.assertIn(message, r.stderr.decode())
+
+    def test_decrypt_auto_writes_the_exact_plaintext_or_nothing(self):
+        # The kinds shifted readings used to beat: digits read as letters,
+        # upper case as UTF-8 continuation bytes, spaces as zeros, and the
+        # headers of executables and catalogues losing Level 1.
+        rng = random.Random(23)
+        # A table of hex code points (as in collation data) reads as hex
+        # digits with Level 1 either way; refusing it is right.
+        hex_table = "".join(" ".join(f"{rng.randrange(0x3400, 0xA000):04X}"
+                                     for _ in range(rng.randrange(1, 10))) + "\n"
+                            for _ in range(1500)).encode()
+        kinds = {
+            "numeric table": numeric_table(),
+            "upper-case macro header": macro_header(),
+            "80% spaces": spaced_text(),
+            "ELF executable": elf_sample()[:16384],
+            "message catalogue": catalog_sample(),
+            "letter": (ENGLISH * 3).encode(),
+            "hex table": hex_table,
+        }
+        os.mkdir(self.path("out"))
+        for kind, plain in kinds.items():
+            written = 0
+            for level1, shift in [(False, 0), (True, 1), (False, 32), (True, 224),
+                                  (rng.random() < 0.5, rng.randrange(1, 255))]:
+                with self.subTest(kind=kind, level1=level1, shift=shift):
+                    source = self.write("sample", encipher(plain, level1, shift))
+                    out = self.path("out/plain")
+                    r = run(["decrypt", "--auto", "--force", source, out])
+                    if r.returncode == 0:
+                        self.assertEqual(self.read("out/plain"), plain)
+                        written += 1
+                    else:
+                        self.assertEqual(r.returncode, 1, r.stderr)
+                        self.assertIn(b"not deciphered", r.stderr)
+                    if os.path.exists(out):
+                        os.unlink(out)
+            # None of the others is ambiguous: refusing them all would be no answer.
+            if kind != "hex table":
+                self.assertGreater(written, 0, kind)
+
+    def test_decrypt_auto_reads_a_stream_once_and_whole(self):
+        # Longer than the sample recover reads first, and shorter.
+        for plain in [(ENGLISH * 100).encode(), (ENGLISH * 2).encode()]:
+            source = self.write("letter.v", encipher(plain, True, 77))
+            with self.subTest("standard input as -", size=len(plain)):
+                with open(source, "rb") as f:
+                    r = run(["decrypt", "--auto", "-", "-"], stdin=f)
+                self.assertEqual((r.returncode, r.stdout), (0, plain), r.stderr)
+            with self.subTest("/dev/stdin from a pipe", size=len(plain)):
+                r = run(["decrypt", "--auto", "--force", "/dev/stdin", self.path("out")],
+                        input=self.read("letter.v"))
+                self.assertEqual((r.returncode, self.read("out")), (0, plain), r.stderr)
+            with self.subTest("FIFO", size=len(plain)):
+                fifo = self.path("fifo")
+                if not os.path.exists(fifo):
+                    os.mkfifo(fifo)
+                writer = threading.Thread(target=lambda: open(fifo, "wb").write(
+                    self.read("letter.v")))
+                writer.start()
+                r = run(["decrypt", "--auto", "--force", fifo, self.path("out")], timeout=60)
+                writer.join()
+                self.assertEqual((r.returncode, self.read("out")), (0, plain), r.stderr)
+        # A FIFO nobody writes to is an empty source, refused at once.
+        r = run(["decrypt", "--auto", self.path("fifo"), self.path("none")], timeout=60)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"cannot tell: too few bytes", r.stderr)
+        self.assertFalse(os.path.exists(self.path("none")))
+
+    def test_a_failed_source_leaves_its_output_name_free(self):
+        os.makedirs(self.path("a"))
+        os.makedirs(self.path("b"))
+        self.write("a/letter.txt", random.Random(4).randbytes(5000))  # refused: noise
+        self.write("b/letter.txt", encipher((ENGLISH * 3).encode(), False, 40))
+        os.mkdir(self.path("out"))
+        r = run(["decrypt", "--auto", self.path("a/letter.txt"), self.path("b/letter.txt"),
+                 "--output-dir", self.path("out")])
+        self.assertEqual(r.returncode, 1)
+        self.assertNotIn(b"written already", r.stderr)
+        self.assertEqual(self.read("out/letter.txt"), (ENGLISH * 3).encode())
 
     def test_suggested_command_is_safe_to_paste(self):
         name = "it's; touch PWNED; '.v"

@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""Writes recover/ByteModelTable.inc: the byte statistics behind recover's
+byte model, fitted on files any Debian system has.
+
+Each class of ordinary data gets the frequencies of its bytes; the table
+stores 8 + log2 p (bits a byte saves against random bytes) in 1/256 bit.
+One more table for each class stores what a byte pair says beyond
+its two bytes (log2 p(b|a) / p(b), in 1/16 bit): read in the right
+order and with the right shift, the neighbours of an ordinary file are
+pairs that occur; a shifted or swapped reading makes pairs that do not.
+
+The sources, and the bench kinds that share them (bench/recover_eval.py
+calls those its calibration kinds):
+  prose    /usr/share/doc/*/copyright, manual pages (troff)
+  code     /usr/include headers, Python sources, shell scripts in /usr/bin
+  numbers  generated numeric tables
+  spaces   generated whitespace-heavy text
+  utf8     the translations in /usr/share/locale's catalogues, as UTF-8: of
+           scripts of two bytes a letter (Cyrillic, Greek, ...)
+  utf8wide the same of scripts of three bytes a character (CJK, Indic, Thai)
+  8bit     the same translations in the Windows code page of their language
+  binary   executables in /usr/bin and the catalogues themselves
+
+usage: make-byte-model.py [--files N] [--out PATH]
+Deterministic for one system's files: the files are taken in sorted order.
+"""
+import argparse
+import glob
+import gzip
+import math
+import os
+import pathlib
+import random
+import struct
+
+# Bytes per class: enough for stable frequencies of the rare bytes.
+CLASS_BYTES = 6_000_000
+FILE_BYTES = 64 * 1024
+# The pair statistics' prior, in the counts of a class scaled to a million bytes.
+PRIOR = 20
+
+# Windows code pages by the language of a catalogue.
+CODE_PAGES = {
+    "ru": "cp1251", "uk": "cp1251", "bg": "cp1251", "be": "cp1251", "sr": "cp1251",
+    "mk": "cp1251", "pl": "cp1250", "cs": "cp1250", "sk": "cp1250", "hu": "cp1250",
+    "hr": "cp1250", "sl": "cp1250", "ro": "cp1250", "de": "cp1252", "fr": "cp1252",
+    "es": "cp1252", "it": "cp1252", "pt": "cp1252", "nl": "cp1252", "sv": "cp1252",
+    "da": "cp1252", "nb": "cp1252", "fi": "cp1252", "ca": "cp1252", "el": "cp1253",
+    "tr": "cp1254", "he": "cp1255", "ar": "cp1256", "lt": "cp1257", "lv": "cp1257",
+    "et": "cp1257", "vi": "cp1258",
+}
+
+CLASSES = ["prose", "code", "numbers", "spaces", "utf8", "utf8wide", "8bit", "binary"]
+
+
+def files(pattern, test=None, minimum=256):
+    for path in sorted(glob.glob(pattern, recursive=True)):
+        if not os.path.isfile(path) or os.path.islink(path) or os.path.getsize(path) < minimum:
+            continue
+        try:
+            with open(path, "rb") as f:
+                data = f.read(FILE_BYTES)
+        except OSError:
+            continue
+        if test is None or test(data):
+            yield path, data
+
+
+def take(sources, limit):
+    """Bytes from the sources, spread over them in turn, up to limit."""
+    out = []
+    total = 0
+    iterators = [iter(s) for s in sources]
+    while iterators and total < limit:
+        for it in list(iterators):
+            try:
+                data = next(it)
+            except StopIteration:
+                iterators.remove(it)
+                continue
+            out.append(data)
+            total += len(data)
+    return out
+
+
+def spread(pattern, test=None, step=7):
+    """Every step-th matching file: many packages rather than the first few."""
+    for i, (_, data) in enumerate(files(pattern, test)):
+        if i % step == 0:
+            yield data
+
+
+def manual_pages():
+    for i, path in enumerate(sorted(glob.glob("/usr/share/man/man[1-8]/*.gz"))):
+        if i % 11:
+            continue
+        try:
+            with gzip.open(path) as f:
+                yield f.read(FILE_BYTES)
+        except (OSError, EOFError):
+            continue
+
+
+def catalogue_strings(path):
+    """The translated strings of a gettext catalogue."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) < 28:
+        return []
+    order = "<" if data[:4] == b"\xde\x12\x04\x95" else ">"
+    count, _, translations = struct.unpack(order + "III", data[8:20])
+    out = []
+    for i in range(count):
+        length, offset = struct.unpack(order + "II", data[translations + 8 * i:translations + 8 * i + 8])
+        out.append(data[offset:offset + length].replace(b"\0", b"\n"))
+    return out
+
+
+def translations(encode):
+    by_language = {}
+    for path in sorted(glob.glob("/usr/share/locale/*/LC_MESSAGES/*.mo")):
+        language = path.split("/")[4].split("_")[0].split("@")[0]
+        by_language.setdefault(language, []).append(path)
+    for language, paths in sorted(by_language.items()):
+        text = b"\n".join(s for p in paths[:6] for s in catalogue_strings(p))[:200_000]
+        data = encode(language, text)
+        if data:
+            yield data
+
+
+def as_utf8(wide):
+    def encode(language, text):
+        try:
+            decoded = text.decode("utf-8")
+        except UnicodeDecodeError:
+            return None
+        if sum(ord(c) > 127 for c in decoded) <= len(decoded) // 10:
+            return None
+        three = sum(ord(c) >= 0x800 for c in decoded) > sum(0x80 <= ord(c) < 0x800 for c in decoded)
+        return text if three == wide else None
+    return encode
+
+
+def as_code_page(language, text):
+    page = CODE_PAGES.get(language)
+    if not page:
+        return None
+    try:
+        return text.decode("utf-8").encode(page, errors="ignore")
+    except UnicodeDecodeError:
+        return None
+
+
+def numeric_tables(rng):
+    while True:
+        columns = rng.randrange(2, 9)
+        sep = rng.choice([",", ";", "\t", " ", "|"])
+        rows = []
+        for _ in range(rng.randrange(20, 800)):
+            rows.append(sep.join(
+                str(rng.randrange(-1000, 100000)) if rng.random() < 0.5
+                else f"{rng.uniform(-100, 1000):.{rng.randrange(1, 6)}f}" for _ in range(columns)))
+        yield ("\n".join(rows) + "\n").encode()
+
+
+def spaced_text(rng, words):
+    while True:
+        share = rng.uniform(0.6, 0.95)
+        lines = []
+        for _ in range(rng.randrange(30, 800)):
+            word = " ".join(rng.choice(words) for _ in range(rng.randrange(1, 4)))
+            lines.append(" " * int(len(word) * share / (1 - share)) + word)
+        yield ("\n".join(lines) + "\n").encode()
+
+
+def is_elf(data):
+    return data[:4] == b"\x7fELF"
+
+
+def is_script(data):
+    return data.startswith(b"#!") and b"sh" in data[:32]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", default=str(pathlib.Path(__file__).resolve().parent.parent /
+                                             "recover" / "ByteModelTable.inc"))
+    args = parser.parse_args()
+    rng = random.Random(23)
+    words = [w for _, d in files("/usr/share/common-licenses/*")
+             for w in d.decode("latin-1").split() if w.isalpha()][:20000]
+    sources = {
+        "prose": [spread("/usr/share/doc/*/copyright", step=3), manual_pages()],
+        "code": [spread("/usr/include/**/*.h", step=5), spread("/usr/lib/python3*/**/*.py"),
+                 spread("/usr/bin/*", is_script, step=1)],
+        "numbers": [numeric_tables(rng)],
+        "spaces": [spaced_text(rng, words)],
+        "utf8": [translations(as_utf8(False))],
+        "utf8wide": [translations(as_utf8(True))],
+        "8bit": [translations(as_code_page)],
+        "binary": [spread("/usr/bin/*", is_elf, step=5), spread("/usr/share/locale/**/*.mo", step=9),
+                   spread("/usr/lib/x86_64-linux-gnu/*.so.*", is_elf, step=9)],
+    }
+    unigrams = {}
+    pairs = {name: [0] * 65536 for name in CLASSES}
+    pooled = {name: [0] * 256 for name in CLASSES}
+    for name in CLASSES:
+        chunks = take(sources[name], CLASS_BYTES)
+        counts = [0] * 256
+        class_pairs = [0] * 65536
+        for data in chunks:
+            for b in data:
+                counts[b] += 1
+            for a, b in zip(data, data[1:]):
+                class_pairs[a << 8 | b] += 1
+        total = sum(counts)
+        print(f"{name}: {total} bytes from {len(chunks)} files")
+        # Counts scaled to a million bytes, the unit of PRIOR.
+        weight = 1e6 / total
+        pairs[name] = [c * weight for c in class_pairs]
+        pooled[name] = [c * weight for c in counts]
+        # A byte never seen still occurs: half a count, and a floor of
+        # a tenth of a per cent of random bytes.
+        p = [(c + 0.5) / (total + 128) for c in counts]
+        unigrams[name] = [0.999 * v + 0.001 / 256 for v in p]
+
+    # p(b|a) with a Dirichlet prior of PRIOR pseudo-counts spread as p(b):
+    # after a rare byte the next one says little (log ratio near 0), after a
+    # common one a pair never seen says much against the reading.
+    pmi = {}
+    for name in CLASSES:
+        single = pooled[name]
+        single_total = sum(single)
+        p = [(c + 0.5) / (single_total + 128) for c in single]
+        values = []
+        for a in range(256):
+            context = sum(pairs[name][a << 8 | b] for b in range(256))
+            for b in range(256):
+                conditional = (pairs[name][a << 8 | b] + PRIOR * p[b]) / (context + PRIOR)
+                values.append(max(-127, min(127, round(16 * math.log2(conditional / p[b])))))
+        pmi[name] = values
+
+    out = ["// Generated by tools/make-byte-model.py from files of a Debian system; do not",
+           "// edit by hand. Per class: 256 x (8 + log2 p) in 1/256 bit, and 65536 x",
+           "// log2 (p(b|a) / p(b)) in 1/16 bit, indexed a * 256 + b.",
+           f"// Classes: {', '.join(CLASSES)}.",
+           "inline constexpr std::int16_t FittedGains[][256] = {"]
+    for name in CLASSES:
+        values = [round(256 * (8 + math.log2(p))) for p in unigrams[name]]
+        out.append(f"    {{ // {name}")
+        for row in range(0, 256, 16):
+            out.append("        " + ", ".join(str(v) for v in values[row:row + 16]) + ",")
+        out.append("    },")
+    out.append("};")
+    out.append("inline constexpr std::int8_t FittedPairBits[][65536] = {")
+    for name in CLASSES:
+        out.append(f"    {{ // {name}")
+        for row in range(0, 65536, 32):
+            out.append("        " + ",".join(str(v) for v in pmi[name][row:row + 32]) + ",")
+        out.append("    },")
+    out.append("};")
+    pathlib.Path(args.out).parent.mkdir(parents=True, exist_ok=True)
+    pathlib.Path(args.out).write_text("\n".join(out) + "\n")
+    print(f"wrote {args.out}")
+
+
+if __name__ == "__main__":
+    main()
