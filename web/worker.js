@@ -330,7 +330,7 @@ async function recover(message) {
   const name = utf8String(file.name);
   try {
     // As many candidates as varnholt-cli recover lists.
-    const json = core.UTF8ToString(core._varnholt_recover(p, sample.length, 5, name));
+    const json = core.UTF8ToString(core._varnholt_recover(p, sample.length, name));
     postMessage({ type: 'candidates', id, report: JSON.parse(json), bar: core._varnholt_recover_bar() });
   } finally {
     core._free(name);
