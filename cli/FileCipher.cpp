@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <random>
 #include <span>
 #include <sys/stat.h>
@@ -91,39 +92,66 @@ void Transform(const CipherSettings& settings, std::uint8_t* bytes, std::size_t 
                    std::span<std::uint8_t>(bytes, count));
 }
 
+// Where each read lands: on a page boundary. Some processors' kernels copy
+// into a destination that is not 32-byte aligned at a fraction of the speed,
+// and new[] gives 16 bytes past one.
+constexpr std::size_t PageSize = 4096;
+
+// The copy's buffer: a page in front of ChunkSize bytes, both page-aligned.
+// Reads go to the chunk; a byte that waits for its partner sits just before
+// it, so the read address never moves.
+class CopyBuffer {
+  public:
+    CopyBuffer()
+        : Bytes_(static_cast<std::uint8_t*>(std::aligned_alloc(PageSize, PageSize + ChunkSize))) {
+        if (Bytes_ == nullptr)
+            throw std::bad_alloc();
+    }
+    ~CopyBuffer() { std::free(Bytes_); }
+    CopyBuffer(const CopyBuffer&) = delete;
+    CopyBuffer& operator=(const CopyBuffer&) = delete;
+    // Where a read goes, ChunkSize bytes.
+    std::uint8_t* Chunk() const { return Bytes_ + PageSize; }
+
+  private:
+    std::uint8_t* Bytes_;
+};
+
 // Reads, transforms and writes until the source ends. A read may return any
 // count (a pipe); only whole pairs are transformed and written, and an odd
-// byte waits at the buffer's front for its partner.
+// byte waits in front of the chunk for its partner.
 void Stream(const CipherSettings& settings, Source& source, int out, const std::string& outName,
             TerminalProgress& progress) {
-    const auto buffer = std::make_unique<std::uint8_t[]>(ChunkSize);
+    const CopyBuffer buffer;
+    std::uint8_t* const chunk = buffer.Chunk();
     std::size_t carried = 0;
     std::int64_t done = 0;
     for (;;) {
         ssize_t n;
         if (!source.Pending.empty()) {
-            const std::size_t take = std::min(source.Pending.size(), ChunkSize - carried);
-            std::copy_n(source.Pending.begin(), take, buffer.get() + carried);
+            const std::size_t take = std::min(source.Pending.size(), ChunkSize);
+            std::copy_n(source.Pending.begin(), take, chunk);
             source.Pending = source.Pending.subspan(take);
             n = static_cast<ssize_t>(take);
         } else {
-            n = io::ReadSome(source.Fd, buffer.get() + carried, ChunkSize - carried);
+            n = io::ReadSome(source.Fd, chunk, ChunkSize);
         }
         if (n < 0)
             Fail(source.Name, errno);
+        std::uint8_t* const start = chunk - carried;
         if (n == 0) {
             // The file's odd last byte: no partner, but Level 2 still shifts it.
-            Transform(settings, buffer.get(), carried);
-            WriteAll(out, outName, buffer.get(), carried);
+            Transform(settings, start, carried);
+            WriteAll(out, outName, start, carried);
             return;
         }
         const std::size_t have = carried + static_cast<std::size_t>(n);
         const std::size_t even = have & ~std::size_t{1};
-        Transform(settings, buffer.get(), even);
-        WriteAll(out, outName, buffer.get(), even);
+        Transform(settings, start, even);
+        WriteAll(out, outName, start, even);
         carried = have - even;
         if (carried != 0)
-            buffer[0] = buffer[even];
+            chunk[-1] = start[even];
         done += static_cast<std::int64_t>(even);
         progress.Update(done);
     }

@@ -5,6 +5,7 @@ the progress line. Run by CTest with VARNHOLT_CLI and VARNHOLT_REFERENCE_JOB
 set to the built executables; give a group name (a class below) to run one."""
 import gzip
 import io
+import itertools
 import os
 import pty
 import random
@@ -146,6 +147,50 @@ class CipherOutput(Scratch):
         for p in (encrypt, decrypt, tee):
             self.assertEqual(p.wait(), 0)
         self.assertEqual(self.read("piped"), encipher(data, True, SHIFT))
+
+    def test_every_read_lands_on_an_aligned_buffer(self):
+        # Reads into a buffer off a 64-byte boundary run at a fraction of the
+        # speed on some processors; an odd byte waiting for its partner must
+        # not move the reads that follow it.
+        shim = os.environ.get("VARNHOLT_READ_ALIGNMENT", "")
+        if not shim:
+            self.skipTest("VARNHOLT_READ_ALIGNMENT is not set")
+        env = dict(os.environ, LD_PRELOAD=shim)
+        data = random.Random(4).randbytes(3 * 2**20 + 1)
+        source = self.write("plain", data)
+        text = b"The quick brown fox jumps over the lazy dog.\n" * 20000
+        enciphered = self.write("text.v", encipher(text, True, SHIFT))
+        shift = ["--shift", str(SHIFT)]
+        for name, args, expected in (
+                ("a file", ["encrypt", "-1", "-2", *shift, source, "-"],
+                 encipher(data, True, SHIFT)),
+                ("a pipe in odd pieces", ["encrypt", "-1", "-2", *shift, "-", "-"],
+                 encipher(data, True, SHIFT)),
+                ("decrypt --auto after its sample", ["decrypt", "--auto", enciphered, "-"], text)):
+            with self.subTest(name):
+                p = subprocess.Popen([CLI, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, env=env)
+                result = []
+                readers = [threading.Thread(target=lambda s=s: result.append((s, s.read())))
+                           for s in (p.stdout, p.stderr)]
+                for t in readers:
+                    t.start()
+                if "-" in args[-2:-1]:
+                    at = 0
+                    for n in itertools.cycle([1, 65536, 3, 262143, 2]):
+                        if at >= len(data):
+                            break
+                        p.stdin.write(data[at:at + n])
+                        p.stdin.flush()
+                        at += n
+                        time.sleep(0.001)
+                p.stdin.close()
+                for t in readers:
+                    t.join()
+                out = dict(result)
+                self.assertEqual(p.wait(), 0, out[p.stderr])
+                self.assertNotIn(b"unaligned read", out[p.stderr])
+                self.assertEqual(out[p.stdout], expected)
 
     def test_force_replaces_an_existing_destination_keeping_its_mode(self):
         source = self.write("plain", b"abcdef")
