@@ -51,7 +51,9 @@ struct Source {
     std::span<const std::uint8_t> Pending;
 };
 
-void OpenCopySource(const std::string& path, Source& source, const StartedSource* started) {
+// folderHint: the command takes -r, which the message for a folder names.
+void OpenCopySource(const std::string& path, Source& source, const StartedSource* started,
+                    bool folderHint) {
     source.Name = DisplayName(path, false);
     if (started) {
         source.Fd = started->Fd;
@@ -66,7 +68,7 @@ void OpenCopySource(const std::string& path, Source& source, const StartedSource
     if (::fstat(fd, &source.Info) < 0)
         Fail(source.Name, errno);
     if (S_ISDIR(source.Info.st_mode))
-        Fail(source.Name, EISDIR);
+        throw FileError(source.Name, ErrorText(EISDIR) + (folderHint ? FolderHint : ""));
     if (S_ISREG(source.Info.st_mode))
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
@@ -393,7 +395,7 @@ void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
                 const std::string& dest, const OutputOptions& options,
                 const StartedSource* started) {
     Source source;
-    OpenCopySource(sourcePath, source, started);
+    OpenCopySource(sourcePath, source, started, settings.Mode == Direction::Decrypt);
     const std::int64_t total = S_ISREG(source.Info.st_mode) ? source.Info.st_size : -1;
     TerminalProgress progress(options.ShowProgress, source.Name, total);
     const std::string shown = DisplayName(dest, true);

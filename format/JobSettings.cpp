@@ -2,11 +2,18 @@
 
 #include "format/CodePage.h"
 #include "format/Utf8.h"
+#include "format/Wipe.h"
 
 #include <cstdio>
 #include <vector>
 
 namespace varnholt {
+
+namespace {
+
+const char* const ShiftZeroText = "nothing to do: Level 2's shift is 0 and Level 1 is off";
+
+} // namespace
 
 std::string CharacterName(char32_t cp) {
     char code[16];
@@ -15,28 +22,30 @@ std::string CharacterName(char32_t cp) {
 }
 
 SettingsCheck CheckSettings(Direction direction, Levels levels, std::u32string_view password,
-                            int codePage, bool shiftGiven) {
+                            int codePage, std::optional<std::uint8_t> givenShift) {
     SettingsCheck check;
     if (!levels.Level1 && !levels.Level2) {
         check.Refusal = "nothing to do: neither Level 1 nor Level 2 is on";
+        check.NothingToDo = true;
         return check;
     }
-    if (!levels.Level2 || shiftGiven)
+    if (!levels.Level2)
         return check;
+    // A shift of 0 changes no byte: alone it is no level at all.
+    if (givenShift) {
+        if (*givenShift == 0 && !levels.Level1) {
+            check.Refusal = ShiftZeroText;
+            check.NothingToDo = true;
+        }
+        return check;
+    }
     if (password.empty()) {
         check.Refusal = "empty password";
         return check;
     }
     // The password in its code page is a secret: cleared before it is freed.
-    struct Wiped {
-        std::vector<std::uint8_t> Bytes;
-        ~Wiped() {
-            volatile std::uint8_t* p = Bytes.data();
-            for (std::size_t i = 0; i < Bytes.size(); ++i)
-                p[i] = 0;
-        }
-    } wiped{ToCodePage(password, codePage)};
-    const std::vector<std::uint8_t>& bytes = wiped.Bytes;
+    std::vector<std::uint8_t> bytes = ToCodePage(password, codePage);
+    const Wiped wipe(bytes);
     const std::string page = "windows-" + std::to_string(codePage);
     for (std::size_t i = 0; i < password.size(); ++i) {
         if (bytes[i] != '?' || password[i] == U'?')
@@ -50,6 +59,11 @@ SettingsCheck CheckSettings(Direction direction, Levels levels, std::u32string_v
     }
     if (!check.Warning.empty())
         check.Warning += "; taken as '?', as the window took it";
+    if (!levels.Level1 && ShiftOfPassword(password, codePage) == 0) {
+        check.Refusal = ShiftZeroText;
+        check.Warning.clear();
+        check.NothingToDo = true;
+    }
     return check;
 }
 
