@@ -157,6 +157,9 @@ class CipherOutput(Scratch):
         if not shim:
             self.skipTest("VARNHOLT_READ_ALIGNMENT is not set")
         env = dict(os.environ, LD_PRELOAD=shim)
+        # A sanitized build's runtime must otherwise come first.
+        env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         data = random.Random(4).randbytes(3 * 2**20 + 1)
         source = self.write("plain", data)
         text = b"The quick brown fox jumps over the lazy dog.\n" * 20000
