@@ -23,6 +23,8 @@ template <class Work, class Take>
 void OrderedParallelMap(std::size_t count, std::size_t threads, std::size_t ahead, Work work,
                         Take take) {
     using Result = decltype(work(std::size_t{}));
+    if (ahead == 0)
+        ahead = 1; // the next item is always allowed, or nothing would run
     if (threads == 0) {
         for (std::size_t i = 0; i < count; ++i)
             if (!take(i, work(i)))
