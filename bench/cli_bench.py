@@ -159,7 +159,7 @@ def main():
               f"          {mib / replace:6.0f} MiB/s  (waits for the disk first)")
         print(f"ratio varnholt-cli / dd bs=256K    {med['cli'] / med['dd']:7.2f}x"
               f" ({best['cli'] / best['dd']:.2f}x), cpu {cpu['cli'] / cpu['dd']:.2f}x"
-              "  (goal <= 1.07)")
+              "  (goal <= 1.10)")
         print(f"ratio varnholt-cli / cp            {med['cli'] / med['cp']:7.2f}x"
               f" ({best['cli'] / best['cp']:.2f}x)")
         print(f"ratio dd|tr / varnholt-cli         {med['ddtr'] / med['cli']:7.2f}x"

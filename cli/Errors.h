@@ -25,6 +25,13 @@ void PrintError(const std::string& name, const std::string& text);
 // Something done that the user may not expect: "varnholt-cli: warning: NAME: TEXT".
 void PrintWarning(const std::string& name, const std::string& text);
 
+// Standard output failed with error: a reader that closed the pipe ends the
+// program quietly, as cat ends; anything else is reported. Returns ExitFailed.
+int StandardOutputFailed(int error);
+// Writes text to standard output and flushes it: ExitOk, or what
+// StandardOutputFailed makes of a failure.
+int PrintOut(const std::string& text);
+
 // A failure about one file: printed as "varnholt-cli: FILE: TEXT"; file is
 // the name as shown (DisplayName), or empty for a failure that no file
 // caused ("varnholt-cli: TEXT").
@@ -38,10 +45,16 @@ class FileError : public std::runtime_error {
     std::string File_;
 };
 
+// "varnholt-cli: FILE: TEXT", or "varnholt-cli: TEXT" without a file.
+void PrintFileError(const FileError& e);
+
 class UsageError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// Said after "Is a directory" where the command takes -r.
+inline constexpr const char* FolderHint = " (-r walks a folder)";
 
 // The system's text for an error number, as every Unix tool prints it.
 inline std::string ErrorText(int error) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <random>
 #include <span>
 #include <sys/stat.h>
@@ -50,7 +51,9 @@ struct Source {
     std::span<const std::uint8_t> Pending;
 };
 
-void OpenCopySource(const std::string& path, Source& source, const StartedSource* started) {
+// folderHint: the command takes -r, which the message for a folder names.
+void OpenCopySource(const std::string& path, Source& source, const StartedSource* started,
+                    bool folderHint) {
     source.Name = DisplayName(path, false);
     if (started) {
         source.Fd = started->Fd;
@@ -65,7 +68,7 @@ void OpenCopySource(const std::string& path, Source& source, const StartedSource
     if (::fstat(fd, &source.Info) < 0)
         Fail(source.Name, errno);
     if (S_ISDIR(source.Info.st_mode))
-        Fail(source.Name, EISDIR);
+        throw FileError(source.Name, ErrorText(EISDIR) + (folderHint ? FolderHint : ""));
     if (S_ISREG(source.Info.st_mode))
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
@@ -85,33 +88,59 @@ void WriteAll(int fd, const std::string& name, const std::uint8_t* p, std::size_
         Fail(name, ENOSPC);
 }
 
+// Where each read lands: on a page boundary. Some processors' kernels copy
+// into a destination that is not 32-byte aligned at a fraction of the speed,
+// and new[] gives 16 bytes past one.
+constexpr std::size_t PageSize = 4096;
+
+// The copy's buffer: ChunkSize bytes on a page boundary, and room behind them
+// for the byte the stream transform holds back. Every read goes to the start,
+// so the read address never moves, even while an odd byte waits.
+class CopyBuffer {
+  public:
+    CopyBuffer()
+        : Bytes_(static_cast<std::uint8_t*>(std::aligned_alloc(PageSize, ChunkSize + PageSize))) {
+        if (Bytes_ == nullptr)
+            throw std::bad_alloc();
+    }
+    ~CopyBuffer() { std::free(Bytes_); }
+    CopyBuffer(const CopyBuffer&) = delete;
+    CopyBuffer& operator=(const CopyBuffer&) = delete;
+    // Where a read goes, ChunkSize bytes.
+    std::uint8_t* Chunk() const { return Bytes_; }
+    // A read's bytes and the one more the held byte needs.
+    std::span<std::uint8_t> Room() const { return {Bytes_, ChunkSize + 1}; }
+
+  private:
+    std::uint8_t* Bytes_;
+};
+
 // Reads, transforms and writes until the source ends. A read may return any
 // count (a pipe); the stream transform holds an odd byte for its partner.
 void Stream(const CipherSettings& settings, Source& source, int out, const std::string& outName,
             TerminalProgress& progress) {
-    // One byte more than a read: the held byte goes before the next part.
-    const auto buffer = std::make_unique<std::uint8_t[]>(ChunkSize + 1);
-    const std::span<std::uint8_t> room(buffer.get(), ChunkSize + 1);
+    const CopyBuffer buffer;
+    std::uint8_t* const chunk = buffer.Chunk();
     StreamTransform transform(settings.Mode, settings.Active, settings.Shift);
     std::int64_t done = 0;
     for (;;) {
         ssize_t n;
         if (!source.Pending.empty()) {
             const std::size_t take = std::min(source.Pending.size(), ChunkSize);
-            std::copy_n(source.Pending.begin(), take, buffer.get());
+            std::copy_n(source.Pending.begin(), take, chunk);
             source.Pending = source.Pending.subspan(take);
             n = static_cast<ssize_t>(take);
         } else {
-            n = io::ReadSome(source.Fd, buffer.get(), ChunkSize);
+            n = io::ReadSome(source.Fd, chunk, ChunkSize);
         }
         if (n < 0)
             Fail(source.Name, errno);
         if (n == 0) {
-            WriteAll(out, outName, buffer.get(), transform.Finish(room));
+            WriteAll(out, outName, chunk, transform.Finish(buffer.Room()));
             return;
         }
-        const std::size_t finished = transform.Feed(room, static_cast<std::size_t>(n));
-        WriteAll(out, outName, buffer.get(), finished);
+        const std::size_t finished = transform.Feed(buffer.Room(), static_cast<std::size_t>(n));
+        WriteAll(out, outName, chunk, finished);
         done += static_cast<std::int64_t>(finished);
         progress.Update(done);
     }
@@ -353,7 +382,7 @@ void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
                 const std::string& dest, const OutputOptions& options,
                 const StartedSource* started) {
     Source source;
-    OpenCopySource(sourcePath, source, started);
+    OpenCopySource(sourcePath, source, started, settings.Mode == Direction::Decrypt);
     const std::int64_t total = S_ISREG(source.Info.st_mode) ? source.Info.st_size : -1;
     TerminalProgress progress(options.ShowProgress, source.Name, total);
     const std::string shown = DisplayName(dest, true);

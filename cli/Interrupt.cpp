@@ -4,7 +4,6 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -88,20 +87,6 @@ bool IgnoredAtStart(int signo) {
 }
 
 } // namespace
-
-void ReserveStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
-            continue;
-        const int spare = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
-        if (spare < 0)
-            ::_exit(127); // no /dev/null: nothing can be trusted
-        if (spare != fd) {
-            // A lower descriptor was free after all; not ours to fill.
-            ::close(spare);
-        }
-    }
-}
 
 void InstallInterruptCleanup() {
     PipeIgnoredAtStart = IgnoredAtStart(SIGPIPE);

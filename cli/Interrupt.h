@@ -1,5 +1,5 @@
-// The process's start-up defences and what must be undone before a signal
-// ends it. The handlers only use async-signal-safe calls on state registered
+// What must be undone before a signal ends the process, and the handlers
+// that undo it. The handlers only use async-signal-safe calls on state registered
 // here beforehand.
 #pragma once
 
@@ -9,12 +9,6 @@
 struct termios;
 
 namespace varnholt::cli {
-
-// Descriptors 0-2 that are closed at start are opened on /dev/null, the
-// wrong way round (stdin for writing, stdout and stderr for reading), so no
-// file the program opens takes their place and using them fails with EBADF
-// instead of losing data silently.
-void ReserveStandardDescriptors();
 
 // Installs the handlers, before any other defence changes a disposition.
 // On SIGINT, SIGTERM, SIGHUP or SIGQUIT the registered temporary file is

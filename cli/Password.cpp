@@ -4,6 +4,7 @@
 #include "cli/Interrupt.h"
 #include "format/JobSettings.h"
 #include "format/Utf8.h"
+#include "format/Wipe.h"
 #include "system/Descriptor.h"
 #include "system/Io.h"
 
@@ -29,20 +30,6 @@ namespace {
 constexpr std::size_t MaxLine = 64 * 1024;
 
 const char* const EmptyText = "empty password (--shift 0 is the way to no shift)";
-
-// Wipes a buffer when it goes: a core dump or a later allocation must not
-// find the password. Buffers are reserved at their full size first, so no
-// copy is left behind by growing.
-template <typename Buffer> class Wiped {
-  public:
-    explicit Wiped(Buffer& buffer) : Buffer_(buffer) {}
-    ~Wiped() { ::explicit_bzero(Buffer_.data(), Buffer_.size() * sizeof Buffer_[0]); }
-    Wiped(const Wiped&) = delete;
-    Wiped& operator=(const Wiped&) = delete;
-
-  private:
-    Buffer& Buffer_;
-};
 
 // The first line of fd, without its line end ("\n" or "\r\n"), into line.
 void ReadLine(int fd, const std::string& shownName, std::string& line) {
@@ -205,7 +192,7 @@ std::string CodePageNames() {
     return names;
 }
 
-std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction) {
+std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction, Levels levels) {
     if (choice.Shift)
         return static_cast<std::uint8_t>(*choice.Shift);
     const NotDumpable notDumpable;
@@ -231,9 +218,11 @@ std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction) {
         throw FileError(shown, "the password is not valid UTF-8 (--codepage names the code page "
                                "its sum is taken in, not the file's encoding)");
     // What the code page lacks is the core's rule: refused when enciphering,
-    // taken as '?' with a warning when deciphering.
-    const SettingsCheck check =
-        CheckSettings(direction, Levels{false, true}, text, choice.CodePage);
+    // taken as '?' with a warning when deciphering; so is a password whose
+    // shift changes nothing.
+    const SettingsCheck check = CheckSettings(direction, levels, text, choice.CodePage);
+    if (check.NothingToDo)
+        throw FileError(shown, check.Refusal + ": give -1, or another password");
     if (!check.Refusal.empty())
         throw FileError(shown, check.Refusal + " (give --codepage with one that has it)");
     if (!check.Warning.empty())

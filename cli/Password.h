@@ -33,7 +33,8 @@ std::string CodePageNames();
 // the code page lacks is refused when enciphering; when deciphering it
 // counts as '?', as the window counted it, with a warning on stderr. The
 // password's buffers are wiped after use and the process is not dumpable
-// while it is held. Throws UsageError or FileError.
-std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction);
+// while it is held. A password whose shift is 0 is refused with Level 1 off
+// (levels: the copy's). Throws UsageError or FileError.
+std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction, Levels levels);
 
 } // namespace varnholt::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/FileCipher.h"
+#include "recover/Recover.h"
 
 #include <string>
 #include <vector>
@@ -31,10 +32,14 @@ std::vector<Entry> Expand(const std::vector<std::string>& paths, bool recursive)
 // read or recover cannot tell its settings.
 int RunRecover(const std::vector<std::string>& paths, const RecoverOptions& options);
 
+// Whether the best reading of a ranking is the data as it stands: no level
+// on. decrypt --auto then has nothing to do.
+bool LooksPlain(const recover::Ranking& r);
+
 // Deciphers source into dest with the settings recover finds, where the
-// best candidate stands at least AutoMarginBits above the next; otherwise
-// nothing is written. Throws FileError, with the top candidates when they
-// stand too close.
+// best candidate stands at least AutoMarginBits above the next and is not
+// the data as it stands; otherwise nothing is written. Throws FileError, with the top candidates
+// when they stand too close.
 void AutoDecryptFile(const std::string& source, const std::string& dest,
                      const OutputOptions& options);
 

@@ -1,6 +1,7 @@
 #include "format/JobSettings.h"
 
 #include "format/CodePage.h"
+#include "format/Wipe.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,6 +13,8 @@ namespace {
 // Positions past this many are counted, not listed: the line stays readable
 // for a long password in another script.
 constexpr std::size_t ListedPositions = 8;
+
+const char* const ShiftZeroText = "nothing to do: Level 2's shift is 0 and Level 1 is off";
 
 } // namespace
 
@@ -46,39 +49,47 @@ std::string MissingCharacters(std::span<const std::size_t> positions, int codePa
 }
 
 SettingsCheck CheckSettings(Direction direction, Levels levels, std::u32string_view password,
-                            int codePage, bool shiftGiven) {
+                            int codePage, std::optional<std::uint8_t> givenShift) {
     SettingsCheck check;
     if (!levels.Level1 && !levels.Level2) {
         check.Refusal = "nothing to do: neither Level 1 nor Level 2 is on";
+        check.NothingToDo = true;
         return check;
     }
-    if (!levels.Level2 || shiftGiven)
+    if (!levels.Level2)
         return check;
+    // A shift of 0 changes no byte: alone it is no level at all.
+    if (givenShift) {
+        if (*givenShift == 0 && !levels.Level1) {
+            check.Refusal = ShiftZeroText;
+            check.NothingToDo = true;
+        }
+        return check;
+    }
     if (password.empty()) {
         check.Refusal = "empty password";
         return check;
     }
     // The password in its code page is a secret: cleared before it is freed.
-    struct Wiped {
-        std::vector<std::uint8_t> Bytes;
-        ~Wiped() {
-            volatile std::uint8_t* p = Bytes.data();
-            for (std::size_t i = 0; i < Bytes.size(); ++i)
-                p[i] = 0;
-        }
-    } wiped{ToCodePage(password, codePage)};
-    const std::vector<std::uint8_t>& bytes = wiped.Bytes;
+    std::vector<std::uint8_t> bytes = ToCodePage(password, codePage);
+    const Wiped wipe(bytes);
     std::vector<std::size_t> missing;
     for (std::size_t i = 0; i < password.size(); ++i)
         if (bytes[i] == '?' && password[i] != U'?')
             missing.push_back(i + 1);
-    if (missing.empty())
-        return check;
-    const std::string what = MissingCharacters(missing, codePage);
-    if (direction == Direction::Encrypt)
-        check.Refusal = what;
-    else
+    if (!missing.empty()) {
+        const std::string what = MissingCharacters(missing, codePage);
+        if (direction == Direction::Encrypt) {
+            check.Refusal = what;
+            return check;
+        }
         check.Warning = what + "; taken as '?', as the window took it";
+    }
+    if (!levels.Level1 && ShiftOfPassword(password, codePage) == 0) {
+        check.Refusal = ShiftZeroText;
+        check.Warning.clear();
+        check.NothingToDo = true;
+    }
     return check;
 }
 

@@ -5,6 +5,8 @@
 #include "format/Transforms.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,17 +14,19 @@
 namespace varnholt {
 
 struct SettingsCheck {
-    std::string Refusal; // why the copy must not run, or ""
-    std::string Warning; // what the user should hear while it runs, or ""
+    std::string Refusal;      // why the copy must not run, or ""
+    std::string Warning;      // what the user should hear while it runs, or ""
+    bool NothingToDo = false; // refused because the copy would equal its source
 };
 
-// No level on: nothing to do. Level 2 with an empty password: refused (a
-// shift given as a number, shiftGiven, needs no password). A character the
-// code page lacks is refused when enciphering, named by its position (see
-// MissingCharacters); when deciphering it counts as '?' with a warning, as
-// the window counted it, so a file the window made still deciphers.
+// No level on: nothing to do; nor with Level 2 alone and a shift of 0 (the
+// shift given as a number, givenShift, or the password's). Level 2 with an
+// empty password: refused (a shift given as a number needs no password). A
+// character the code page lacks is refused when enciphering, named by its
+// position (see MissingCharacters); when deciphering it counts as '?' with a
+// warning, as the window counted it, so a file the window made still deciphers.
 SettingsCheck CheckSettings(Direction direction, Levels levels, std::u32string_view password,
-                            int codePage, bool shiftGiven = false);
+                            int codePage, std::optional<std::uint8_t> givenShift = std::nullopt);
 
 // The refusal of the password's characters a code page lacks, given their
 // positions (1 for the first): by position and never by the character,

@@ -1,7 +1,10 @@
 #include "system/ProcessDefences.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <initializer_list>
+#include <unistd.h>
 
 namespace varnholt {
 
@@ -13,6 +16,20 @@ namespace {
 void IgnoreSignal(int) {}
 
 } // namespace
+
+void ReserveStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int spare = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (spare < 0)
+            ::_exit(127); // no /dev/null: nothing can be trusted
+        if (spare != fd) {
+            // A lower descriptor was free after all; not ours to fill.
+            ::close(spare);
+        }
+    }
+}
 
 void InstallProcessDefences() {
     struct sigaction action {};

@@ -76,7 +76,7 @@ function checkSettings(encrypt, s) {
   try {
     return JSON.parse(core.UTF8ToString(core._varnholt_check_settings(encrypt ? 1 : 0,
       s.level1 ? 1 : 0, s.level2 ? 1 : 0, p, s.password.length, s.codePage,
-      s.shift !== undefined ? 1 : 0)));
+      s.shift !== undefined ? s.shift : -1)));
   } finally {
     core.HEAPU32.fill(0, p >> 2, (p >> 2) + s.password.length);
     core._free(p);

@@ -31,15 +31,27 @@ _varnholt_cli_names() {
 }
 
 _varnholt_cli() {
-    local cur prev command i
+    local cur prev command i lead=
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # --codepage=VALUE: bash splits the word at '=' (COMP_WORDBREAKS); where
+    # it does not, the reply keeps the option in front of the value.
+    if [[ $cur == = ]]; then
+        cur=
+    elif [[ $prev == = ]] && ((COMP_CWORD >= 2)); then
+        prev=${COMP_WORDS[COMP_CWORD - 2]}
+    elif [[ $cur == --*=* ]]; then
+        prev=${cur%%=*}
+        lead=$prev=
+        cur=${cur#*=}
+    fi
     case $prev in
         --password-file) _varnholt_cli_names -f; return ;;
         --output-dir) _varnholt_cli_names -d; return ;;
         --codepage)
-            COMPREPLY=($(compgen -W "windows-874 windows-1250 windows-1251 windows-1252 windows-1253
-                windows-1254 windows-1255 windows-1256 windows-1257 windows-1258" -- "$cur"))
+            COMPREPLY=($(compgen -P "$lead" -W "windows-874 windows-1250 windows-1251 windows-1252
+                windows-1253 windows-1254 windows-1255 windows-1256 windows-1257 windows-1258" \
+                -- "$cur"))
             return ;;
         --shift | --suffix) return ;;
     esac

@@ -5,6 +5,7 @@ the progress line. Run by CTest with VARNHOLT_CLI and VARNHOLT_REFERENCE_JOB
 set to the built executables; give a group name (a class below) to run one."""
 import gzip
 import io
+import itertools
 import os
 import pty
 import random
@@ -16,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -147,6 +149,53 @@ class CipherOutput(Scratch):
             self.assertEqual(p.wait(), 0)
         self.assertEqual(self.read("piped"), encipher(data, True, SHIFT))
 
+    def test_every_read_lands_on_an_aligned_buffer(self):
+        # Reads into a buffer off a 64-byte boundary run at a fraction of the
+        # speed on some processors; an odd byte waiting for its partner must
+        # not move the reads that follow it.
+        shim = os.environ.get("VARNHOLT_READ_ALIGNMENT", "")
+        if not shim:
+            self.skipTest("VARNHOLT_READ_ALIGNMENT is not set")
+        env = dict(os.environ, LD_PRELOAD=shim)
+        # A sanitized build's runtime must otherwise come first.
+        env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        data = random.Random(4).randbytes(3 * 2**20 + 1)
+        source = self.write("plain", data)
+        text = b"The quick brown fox jumps over the lazy dog.\n" * 20000
+        enciphered = self.write("text.v", encipher(text, True, SHIFT))
+        shift = ["--shift", str(SHIFT)]
+        for name, args, expected in (
+                ("a file", ["encrypt", "-1", "-2", *shift, source, "-"],
+                 encipher(data, True, SHIFT)),
+                ("a pipe in odd pieces", ["encrypt", "-1", "-2", *shift, "-", "-"],
+                 encipher(data, True, SHIFT)),
+                ("decrypt --auto after its sample", ["decrypt", "--auto", enciphered, "-"], text)):
+            with self.subTest(name):
+                p = subprocess.Popen([CLI, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, env=env)
+                result = []
+                readers = [threading.Thread(target=lambda s=s: result.append((s, s.read())))
+                           for s in (p.stdout, p.stderr)]
+                for t in readers:
+                    t.start()
+                if "-" in args[-2:-1]:
+                    at = 0
+                    for n in itertools.cycle([1, 65536, 3, 262143, 2]):
+                        if at >= len(data):
+                            break
+                        p.stdin.write(data[at:at + n])
+                        p.stdin.flush()
+                        at += n
+                        time.sleep(0.001)
+                p.stdin.close()
+                for t in readers:
+                    t.join()
+                out = dict(result)
+                self.assertEqual(p.wait(), 0, out[p.stderr])
+                self.assertNotIn(b"unaligned read", out[p.stderr])
+                self.assertEqual(out[p.stdout], expected)
+
     def test_force_replaces_an_existing_destination_keeping_its_mode(self):
         source = self.write("plain", b"abcdef")
         dest = self.write("dest", b"old content")
@@ -194,7 +243,7 @@ class Passwords(Scratch):
                 self.expect_shift(["--password-file", self.path(name)], SHIFT)
         self.expect_shift(["--password-stdin"], SHIFT, input=b"Varnholt\n")
         self.expect_shift(["--shift", str(SHIFT)], SHIFT)
-        self.expect_shift(["--shift", "0"], 0)
+        self.expect_shift(["--shift", "254"], 254)
 
     def test_unusable_passwords_are_refused_not_taken_as_shift_0(self):
         # Each would otherwise give shift 0: the "enciphered" file would be
@@ -530,6 +579,89 @@ class Errors(Scratch):
         self.assertEqual(self.read("existing"), b"keep me")
         self.assertEqual(self.read("plain"), b"0123456789" * 100)
         self.assertEqual(self.leftovers(), [])
+
+    def test_copies_that_would_change_nothing_and_folders_without_r(self):
+        plain = self.write("plain", b"0123456789" * 100)
+        text = self.write("letter.txt", b"Dear reader, this is an ordinary letter.\n" * 200)
+        self.write("pw0", b"a" * 255 + b"\n")  # a sum of 255 * 97: shift 0
+        os.mkdir(self.path("folder"))
+        nothing = "nothing to do: Level 2's shift is 0 and Level 1 is off"
+        # Each: arguments, exit status, text on stderr, output that must not exist.
+        cases = [
+            ("shift 0 alone", ["encrypt", "-2", "--shift", "0", plain, self.path("o1")], 2,
+             nothing + ": give -1, or another shift", "o1"),
+            ("shift 0 alone, deciphering", ["decrypt", "-2", "--shift", "0", plain,
+                                            self.path("o2")], 2, nothing, "o2"),
+            ("shift 0 alone into a folder", ["encrypt", "-2", "--shift", "0", plain,
+                                             "--output-dir", self.path("folder")], 2, nothing,
+             "folder/plain"),
+            ("a password whose shift is 0", ["encrypt", "-2", "--password-file", self.path("pw0"),
+                                             plain, self.path("o3")], 1,
+             "pw0: " + nothing + ": give -1, or another password", "o3"),
+            ("recover of a folder", ["recover", self.path("folder")], 1,
+             "folder: Is a directory (-r walks a folder)", None),
+            ("decrypt of a folder", ["decrypt", "-1", self.path("folder"), self.path("o4")], 1,
+             "folder: Is a directory (-r walks a folder)", "o4"),
+            ("decrypt of a folder into a folder", ["decrypt", "-1", self.path("folder"),
+                                                   "--output-dir", self.dir], 1,
+             "folder: Is a directory (-r walks a folder)", None),
+            ("decrypt --auto of a folder", ["decrypt", "--auto", self.path("folder"),
+                                            self.path("o5")], 1,
+             "folder: Is a directory (-r walks a folder)", "o5"),
+            ("encrypt takes no -r", ["encrypt", "-1", self.path("folder"), self.path("o6")], 1,
+             "folder: Is a directory\n", "o6"),
+            ("decrypt --auto of a plain file", ["decrypt", "--auto", text, self.path("o7")], 1,
+             "letter.txt: not deciphered: it looks plain already (", "o7"),
+        ]
+        for name, args, status, message, absent in cases:
+            with self.subTest(name):
+                r = run(args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(message, r.stderr.decode())
+                self.assertEqual(r.stdout, b"")
+                if absent:
+                    self.assertFalse(os.path.exists(self.path(absent)), absent)
+        # Level 1 does something: a shift of 0 beside it is no refusal.
+        r = run(["encrypt", "-1", "-2", "--shift", "0", plain, "-"])
+        self.assertEqual((r.returncode, r.stdout), (0, encipher(b"0123456789" * 100, True, 0)))
+        self.assertEqual(self.leftovers(), [])
+
+    def test_binary_output_to_a_terminal_needs_force(self):
+        plain = self.write("plain", b"0123456789")
+        refused = b"standard output is a terminal; give --force to write binary data to it"
+        # Each: arguments, exit status, text on stderr, bytes on the terminal.
+        cases = [
+            ("encrypt", ["encrypt", "-1", plain, "-"], 2, refused, b""),
+            ("decrypt", ["decrypt", "-1", plain, "-"], 2, refused, b""),
+            ("decrypt --auto", ["decrypt", "--auto", plain, "-"], 2, refused, b""),
+            ("with --force", ["encrypt", "-1", "--force", plain, "-"], 0, b"", b"1032547698"),
+            ("to a file", ["encrypt", "-1", plain, self.path("out")], 0, b"", b""),
+        ]
+        for name, args, status, message, shown in cases:
+            with self.subTest(name):
+                master, slave = pty.openpty()
+                # A raw terminal, so its bytes come back as written.
+                attrs = termios.tcgetattr(slave)
+                attrs[1] &= ~termios.OPOST
+                termios.tcsetattr(slave, termios.TCSANOW, attrs)
+                p = subprocess.Popen([CLI, *args], stdin=subprocess.DEVNULL, stdout=slave,
+                                     stderr=subprocess.PIPE)
+                os.close(slave)
+                _, err = p.communicate()
+                self.assertEqual(p.returncode, status, err)
+                self.assertIn(message, err)
+                output = b""
+                while True:
+                    try:
+                        chunk = os.read(master, 65536)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    output += chunk
+                os.close(master)
+                self.assertEqual(output, shown)
+        self.assertEqual(self.read("out"), b"1032547698")
 
     def test_same_file_as_standard_output(self):
         plain = self.write("plain", b"abcd")

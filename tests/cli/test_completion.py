@@ -108,6 +108,31 @@ class Bash(Fixture):
         self.assertEqual(self.complete(b"varnholt-cli", b"encrypt", b"$(touch ran)"), [])
         self.assertFalse(os.path.exists(os.path.join(self.work, "ran")))
 
+    def test_options_of_the_command_and_code_pages(self):
+        pages = [b"windows-125%d" % i for i in range(9)]
+        # bash splits --codepage=VALUE at '=' into three words; where '=' is
+        # no word break, the reply keeps the option in front.
+        cases = [
+            ("encrypt", [b"encrypt", b"--"], {b"--level1", b"--force"}, {b"--auto", b"--recursive",
+                                                                      b"--json"}),
+            ("decrypt", [b"decrypt", b"--"], {b"--level1", b"--auto", b"--recursive"}, {b"--json"}),
+            ("recover", [b"recover", b"--"], {b"--json", b"--recursive"}, {b"--level1", b"--auto"}),
+            ("before a command", [b"--"], {b"--help", b"--version"}, {b"--level1", b"--json"}),
+        ]
+        for name, words, offered, absent in cases:
+            with self.subTest(name):
+                got = set(self.complete(b"varnholt-cli", *words))
+                self.assertLessEqual(offered, got)
+                self.assertFalse(absent & got, absent & got)
+        for name, words, expected in (
+                ("--codepage=windows-125", [b"--codepage", b"=", b"windows-125"], pages),
+                ("--codepage=", [b"--codepage", b"="], [b"windows-874", *pages]),
+                ("--codepage windows-125", [b"--codepage", b"windows-125"], pages),
+                ("one word", [b"--codepage=windows-125"], [b"--codepage=" + p for p in pages])):
+            with self.subTest(name):
+                self.assertEqual(self.complete(b"varnholt-cli", b"encrypt", b"-2", *words),
+                                 expected)
+
     def test_output_dir_offers_folders(self):
         self.assertEqual(self.complete(b"varnholt-cli", b"encrypt", b"--output-dir", b"f"),
                          [b"folder"])
@@ -131,6 +156,26 @@ class Fish(Fixture):
                               os.path.join(COMPLETION, "varnholt-cli.fish")],
                              capture_output=True, text=True, check=True, timeout=TIMEOUT).stdout
         self.assertEqual([line.split("\t")[0] for line in out.splitlines()], ["--auto"])
+
+    def test_options_of_the_command_and_code_pages(self):
+        def offered(line):
+            out = subprocess.run(["fish", "--no-config", "-c",
+                                  'source $argv[1]; complete -C $argv[2]',
+                                  os.path.join(COMPLETION, "varnholt-cli.fish"), line],
+                                 capture_output=True, text=True, check=True,
+                                 timeout=TIMEOUT).stdout
+            return {entry.split("\t")[0] for entry in out.splitlines()}
+        for line, present, absent in (
+                ("varnholt-cli encrypt --", {"--level1", "--force"}, {"--auto", "--recursive",
+                                                                      "--json"}),
+                ("varnholt-cli decrypt --", {"--auto", "--recursive"}, {"--json"}),
+                ("varnholt-cli recover --", {"--json", "--recursive"}, {"--level1", "--auto"})):
+            with self.subTest(line):
+                got = offered(line)
+                self.assertLessEqual(present, got)
+                self.assertFalse(absent & got, absent & got)
+        self.assertEqual(offered("varnholt-cli encrypt -2 --codepage=windows-125"),
+                         {f"--codepage=windows-125{i}" for i in range(9)})
 
 
 @unittest.skipUnless(shutil.which("zsh"), "zsh is not installed (scripts/setup installs it)")
@@ -157,6 +202,29 @@ zpty -d z
 
     def test_the_command(self):
         self.completes("varnholt-cli rec", "recover")
+
+    def listed(self, typed, last):
+        """The screen after Tab, up to the listing's entry `last`."""
+        return subprocess.run(["zsh", "-f", "-c", self.DRIVER + 'print -r -- "$out"', "zsh",
+                               COMPLETION, self.work, typed, last], check=True, timeout=TIMEOUT,
+                              capture_output=True, text=True).stdout
+
+    def test_options_of_the_command(self):
+        # Listed in order: --suffix comes after every option but --version.
+        for command, present, absent in (
+                ("encrypt", {"--level1", "--force"}, {"--auto", "--recursive", "--json"}),
+                ("decrypt", {"--level1", "--auto", "--recursive"}, {"--json"})):
+            with self.subTest(command):
+                screen = self.listed(f"varnholt-cli {command} --", "--suffix")
+                for option in present:
+                    self.assertIn(option, screen)
+                for option in absent:
+                    self.assertNotIn(option, screen)
+
+    def test_code_pages(self):
+        self.completes("varnholt-cli encrypt -2 --codepage=windows-87", "windows-874")
+        screen = self.listed("varnholt-cli encrypt -2 --codepage=windows-125", "windows-1258")
+        self.assertIn("windows-1250", screen)
 
 
 if __name__ == "__main__":

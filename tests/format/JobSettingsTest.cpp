@@ -1,9 +1,12 @@
 #include "format/JobSettings.h"
 
 #include "format/Utf8.h"
+#include "format/Wipe.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,39 +24,49 @@ TEST(CheckSettings, RefusesAndWarnsLikeTheCommandLine) {
         Levels levels;
         std::u32string password;
         int codePage;
-        bool shiftGiven;
+        std::optional<std::uint8_t> givenShift;
         std::string refusal;
         std::string warning;
     } cases[] = {
-        {"no level", Direction::Encrypt, none, U"x", 1252, false,
+        {"no level", Direction::Encrypt, none, U"x", 1252, std::nullopt,
          "nothing to do: neither Level 1 nor Level 2 is on", ""},
-        {"no level, deciphering", Direction::Decrypt, none, U"", 1252, true,
+        {"no level, deciphering", Direction::Decrypt, none, U"", 1252, 7,
          "nothing to do: neither Level 1 nor Level 2 is on", ""},
-        {"Level 1 needs no password", Direction::Encrypt, one, U"", 1252, false, "", ""},
-        {"empty password", Direction::Encrypt, both, U"", 1252, false, "empty password", ""},
-        {"empty password, deciphering", Direction::Decrypt, two, U"", 1251, false, "empty password",
-         ""},
-        {"a shift needs no password", Direction::Decrypt, two, U"", 1252, true, "", ""},
-        {"Cyrillic under 1251", Direction::Encrypt, two, U"Жук", 1251, false, "", ""},
-        {"a typed '?' is a character", Direction::Encrypt, two, U"a?b", 1252, false, "", ""},
-        {"one missing character, enciphering", Direction::Encrypt, two, U"aЖ", 1252, false,
+        {"Level 1 needs no password", Direction::Encrypt, one, U"", 1252, std::nullopt, "", ""},
+        {"empty password", Direction::Encrypt, both, U"", 1252, std::nullopt, "empty password", ""},
+        {"empty password, deciphering", Direction::Decrypt, two, U"", 1251, std::nullopt,
+         "empty password", ""},
+        {"a shift needs no password", Direction::Decrypt, two, U"", 1252, 7, "", ""},
+        {"Cyrillic under 1251", Direction::Encrypt, two, U"Жук", 1251, std::nullopt, "", ""},
+        {"a typed '?' is a character", Direction::Encrypt, two, U"a?b", 1252, std::nullopt, "", ""},
+        {"one missing character, enciphering", Direction::Encrypt, two, U"aЖ", 1252, std::nullopt,
          "the password's 2nd character is not in windows-1252", ""},
-        {"every missing character, enciphering", Direction::Encrypt, two, U"aЖук", 1252, false,
-         "the password's 2nd, 3rd and 4th characters are not in windows-1252", ""},
-        {"a control character the page reuses", Direction::Encrypt, two, U"a\u0081", 1252, false,
-         "the password's 2nd character is not in windows-1252", ""},
+        {"every missing character, enciphering", Direction::Encrypt, two, U"aЖук", 1252,
+         std::nullopt, "the password's 2nd, 3rd and 4th characters are not in windows-1252", ""},
+        {"a control character the page reuses", Direction::Encrypt, two, U"a\u0081", 1252,
+         std::nullopt, "the password's 2nd character is not in windows-1252", ""},
         {"outside the basic plane: one character", Direction::Encrypt, two, U"x\U0001F600y", 1251,
-         false, "the password's 2nd character is not in windows-1251", ""},
-        {"every missing character, deciphering", Direction::Decrypt, both, U"Grüße Жу", 1251, false,
-         "",
+         std::nullopt, "the password's 2nd character is not in windows-1251", ""},
+        {"every missing character, deciphering", Direction::Decrypt, both, U"Grüße Жу", 1251,
+         std::nullopt, "",
          "the password's 3rd and 4th characters are not in windows-1251; taken as '?', as the "
          "window took it"},
+        {"a shift of 0 alone", Direction::Encrypt, two, U"", 1252, 0,
+         "nothing to do: Level 2's shift is 0 and Level 1 is off", ""},
+        {"a shift of 0 alone, deciphering", Direction::Decrypt, two, U"", 1252, 0,
+         "nothing to do: Level 2's shift is 0 and Level 1 is off", ""},
+        {"a shift of 0 beside Level 1", Direction::Encrypt, both, U"", 1252, 0, "", ""},
+        {"a password whose shift is 0", Direction::Decrypt, two, std::u32string(255, U'a'), 1252,
+         std::nullopt, "nothing to do: Level 2's shift is 0 and Level 1 is off", ""},
+        {"a password whose shift is 0, beside Level 1", Direction::Encrypt, both,
+         std::u32string(255, U'a'), 1252, std::nullopt, "", ""},
     };
     for (const Case& c : cases) {
         const auto check =
-            CheckSettings(c.direction, c.levels, c.password, c.codePage, c.shiftGiven);
+            CheckSettings(c.direction, c.levels, c.password, c.codePage, c.givenShift);
         EXPECT_EQ(check.Refusal, c.refusal) << c.name;
         EXPECT_EQ(check.Warning, c.warning) << c.name;
+        EXPECT_EQ(check.NothingToDo, check.Refusal.starts_with("nothing to do")) << c.name;
     }
 }
 
@@ -109,4 +122,14 @@ TEST(Ordinal, TakesTheSuffixOfItsLastWord) {
     };
     for (const auto& [n, text] : cases)
         EXPECT_EQ(varnholt::Ordinal(n), text);
+}
+
+TEST(Wiped, ClearsTheBufferItWatches) {
+    std::vector<std::uint8_t> secret{1, 2, 3, 4};
+    const std::uint8_t* bytes = secret.data();
+    { const varnholt::Wiped wipe(secret); }
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4), std::vector<std::uint8_t>(4, 0));
+    std::u32string text = U"Жук";
+    { const varnholt::Wiped wipe(text); }
+    EXPECT_EQ(text, std::u32string(3, U'\0'));
 }
