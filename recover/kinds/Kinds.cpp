@@ -40,6 +40,10 @@ std::optional<Match> WebAssembly(const View&);
 std::optional<Match> Debian(const View&);
 std::optional<Match> Ar(const View&);
 std::optional<Match> Python(const View&);
+std::optional<Match> Bitmap(const View&);
+std::optional<Match> Executable(const View&);
+std::optional<Match> Midi(const View&);
+std::optional<Match> Cabinet(const View&);
 
 namespace {
 
@@ -76,6 +80,10 @@ constexpr std::array Table = {
     Entry{"Archives", Debian},
     Entry{"Archives", Ar},
     Entry{"Bytecode", Python},
+    Entry{"Bitmap", Bitmap},
+    Entry{"Executable", Executable},
+    Entry{"Midi", Midi},
+    Entry{"Cabinet", Cabinet},
 };
 
 } // namespace
