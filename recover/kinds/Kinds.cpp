@@ -44,6 +44,9 @@ std::optional<Match> Bitmap(const View&);
 std::optional<Match> Executable(const View&);
 std::optional<Match> Midi(const View&);
 std::optional<Match> Cabinet(const View&);
+std::optional<Match> Icon(const View&);
+std::optional<Match> Pcx(const View&);
+std::optional<Match> Targa(const View&);
 
 namespace {
 
@@ -84,6 +87,9 @@ constexpr std::array Table = {
     Entry{"Executable", Executable},
     Entry{"Midi", Midi},
     Entry{"Cabinet", Cabinet},
+    Entry{"Icon", Icon},
+    Entry{"Pcx", Pcx},
+    Entry{"Targa", Targa},
 };
 
 } // namespace

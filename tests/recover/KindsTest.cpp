@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <random>
@@ -184,6 +185,105 @@ Data Cabinet() {
     return b.d;
 }
 
+// CRC-32 as PNG and ZIP use it, bit by bit.
+std::uint32_t Crc(const Data& d, std::size_t from, std::size_t to) {
+    std::uint32_t c = 0xFFFFFFFF;
+    for (std::size_t i = from; i < to; ++i) {
+        c ^= d[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+Buf& Chunk(Buf& b, std::string_view type, std::string_view body) {
+    b.be(body.size(), 4);
+    const std::size_t from = b.d.size();
+    b.s(type).s(body);
+    return b.be(Crc(b.d, from, b.d.size()), 4);
+}
+
+Data Png() {
+    Buf b;
+    b.s("\x89PNG\r\n\x1A\n");
+    Chunk(b, "IHDR", "\0\0\0\x01\0\0\0\x01\x08\0\0\0\0"s);
+    Chunk(b, "IDAT", "\x78\x9C\x63\x60\0\0\0\x02\0\x01"s);
+    return Chunk(b, "IEND", "").d;
+}
+
+Data Gif() {
+    return Buf()
+        .s("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xFF\xFF\xFF"s)
+        .s("\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3B"s)
+        .d;
+}
+
+Data Tiff(bool little) {
+    Buf b;
+    const auto n = [&](std::uint64_t v, int size) -> Buf& {
+        return little ? b.le(v, size) : b.be(v, size);
+    };
+    b.s(little ? "II" : "MM");
+    n(42, 2);
+    n(8, 4);
+    n(3, 2);
+    for (const std::uint64_t tag : {256, 257, 259}) {
+        n(tag, 2);
+        n(3, 2);
+        n(1, 4);
+        n(1, 2);
+        n(0, 2);
+    }
+    n(0, 4);
+    return b.fill(1, 0x80).d;
+}
+
+Data Tar() {
+    Buf b;
+    b.s("a.txt").to(100).s("0000644").to(108).s("0001750").to(116).s("0001750").to(124);
+    b.s("00000000002").to(136).s("14712345670").to(148).fill(8, ' ').s("0").to(257);
+    b.s("ustar\0"
+        "00"s)
+        .s("user")
+        .to(512);
+    std::uint64_t sum = 0;
+    for (const std::uint8_t c : b.d)
+        sum += c;
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", static_cast<unsigned>(sum));
+    std::copy(field, field + 7, b.d.begin() + 148); // six digits, then NUL and space
+    return b.s("hi").to(2048).d;
+}
+
+Data Ar() {
+    return Buf().s("!<arch>\na.txt/").to(8 + 48, ' ').s("2").to(8 + 58, ' ').s("`\nhi").d;
+}
+
+Data Icon(char type) {
+    Buf b;
+    b.le(0, 2).le(static_cast<std::uint64_t>(type), 2).le(1, 2);
+    b.le(1, 1).le(1, 1).le(0, 1).le(0, 1).le(1, 2).le(32, 2).le(48, 4).le(22, 4);
+    b.le(40, 4).le(1, 4).le(2, 4).le(1, 2).le(32, 2).to(22 + 40).fill(8, 0x11);
+    return b.d;
+}
+
+Data Pcx() {
+    Buf b;
+    b.s("\x0A\x05\x01\x08"s).le(0, 2).le(0, 2).le(3, 2).le(1, 2).le(72, 2).le(72, 2);
+    b.fill(48).le(0, 1).le(1, 1).le(4, 2).le(1, 2).to(128);
+    return b.s("\xC4\x11\xC4\x22\x0C"s).fill(768, 0x33).d;
+}
+
+Data Targa(bool rle) {
+    Buf b;
+    b.le(0, 1).le(0, 1).le(rle ? 10 : 2, 1).fill(5).le(0, 2).le(0, 2).le(2, 2).le(2, 2);
+    b.le(24, 1).le(0, 1);
+    if (!rle)
+        return b.fill(12, 0x20).d;
+    b.s("\x83\x20\x20\x20"s).fill(8).s("TRUEVISION-XFILE.\0"s);
+    return b.d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -191,6 +291,7 @@ struct Case {
     int FixedBits;
     std::function<void(Data&)> Break; // one field made impossible
     std::size_t ShortHead;            // a head too short to check
+    bool Weak = false;                // little magic: a broken field says only "not this kind"
 };
 
 std::vector<Case> Cases() {
@@ -214,6 +315,21 @@ std::vector<Case> Cases() {
         {"RIFF MIDI", Rmid(), "MIDI music (RIFF)", 64, [](Data& d) { d[23] = 'x'; }, 12},
         {"MIDI music", MidiTrack(), "MIDI music", 32, [](Data& d) { PutBe(d, 4, 7, 4); }, 10},
         {"cabinet", Cabinet(), "Microsoft cabinet", 32, [](Data& d) { PutLe(d, 8, 60, 4); }, 20},
+        {"PNG image", Png(), "PNG image", 64, [](Data& d) { d[20] ^= 1; }, 20},
+        {"GIF image", Gif(), "GIF image", 48, [](Data& d) { PutLe(d, 6, 0, 2); }, 10},
+        {"little-endian TIFF", Tiff(true), "TIFF image", 32, [](Data& d) { PutLe(d, 22, 255, 2); },
+         6},
+        {"big-endian TIFF", Tiff(false), "TIFF image", 32, [](Data& d) { PutBe(d, 22, 255, 2); },
+         6},
+        {"tar archive", Tar(), "tar archive", 40, [](Data& d) { d[0] = 'b'; }, 300},
+        {"ar archive", Ar(), "ar archive", 64, [](Data& d) { d[8 + 58] = 'x'; }, 30},
+        {"icon", Icon(1), "Windows icon", 48, [](Data& d) { PutLe(d, 18, 2, 4); }, 6, true},
+        {"cursor", Icon(2), "Windows cursor", 48, [](Data& d) { PutLe(d, 14, 8, 4); }, 6, true},
+        {"PCX image", Pcx(), "PCX image", 40, [](Data& d) { d[d.size() - 769] = 0x0D; }, 128, true},
+        {"Targa image", Targa(false), "Targa image", 24, [](Data& d) { PutLe(d, 12, 3, 2); }, 0,
+         true},
+        {"run-length Targa image", Targa(true), "Targa image", 24,
+         [](Data& d) { PutLe(d, 12, 0, 2); }, 0, true},
     };
 }
 
@@ -240,6 +356,10 @@ TEST(Kinds, StructureBehindEachSignature) {
         Data broken = c.File;
         c.Break(broken);
         const auto contradicted = First(Whole(broken));
+        if (c.Weak) {
+            EXPECT_TRUE(!contradicted || contradicted->Kind != c.Kind) << contradicted->Why;
+            continue;
+        }
         ASSERT_TRUE(contradicted);
         EXPECT_EQ(contradicted->Kind, c.Kind);
         EXPECT_EQ(contradicted->Check, Structure::Contradicted) << contradicted->Why;
