@@ -41,7 +41,7 @@ std::optional<Match> WebAssembly(const View& v) {
         ++sections;
     }
     if (sections > 0 || v.FileSize == 8)
-        f.Agree(std::to_string(sections) + " sections chain");
+        f.Agree(Count(sections, "section", "sections") + " chain");
     return f.Make("WebAssembly module", 32);
 }
 

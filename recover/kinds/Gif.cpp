@@ -64,7 +64,7 @@ std::optional<Match> Gif(const View& v) {
     }
     if (!f.Contradicted()) {
         if (blocks > 0)
-            f.Agree("its screen descriptor and " + std::to_string(blocks) + " blocks");
+            f.Agree("its screen descriptor and " + Count(blocks, "block", "blocks"));
         else
             f.Short();
         const Bytes last = End(v);
