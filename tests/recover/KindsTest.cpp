@@ -562,7 +562,7 @@ struct Case {
 
 std::vector<Case> Cases() {
     return {
-        {"24-bit bitmap", Bmp24(), "BMP image", 40, [](Data& d) { PutLe(d, 2, 60, 4); }, 20},
+        {"24-bit bitmap", Bmp24(), "BMP image", 40, [](Data& d) { PutLe(d, 2, 40, 4); }, 20},
         {"palette bitmap", BmpPalette(), "BMP image", 40, [](Data& d) { PutLe(d, 46, 300, 4); },
          20},
         {"RLE bitmap", BmpRle8(), "BMP image", 40, [](Data& d) { PutLe(d, 28, 24, 2); }, 20},
@@ -617,11 +617,13 @@ std::vector<Case> Cases() {
          [](Data& d) { PutLe(d, 32, 10, 4); }, 0},
         {"time zone data", TimeZone(), "time zone data", 96, [](Data& d) { PutBe(d, 40, 3, 4); },
          30},
+        {"Python bytecode", Of("\xCB\x0D\r\n\0\0\0\0\x11\x22\x33\x44\x10\0\0\0\xE3\0\0\0"s),
+         "Python bytecode", 46, [](Data& d) { d[16] = 0x64; }, 10},
         {"Debian package", Debian(), "Debian package", 168, [](Data& d) { d[70] = '1'; }, 40},
         {"dBASE table", Dbase(), "dBASE table", 32, [](Data& d) { PutLe(d, 10, 10, 2); }, 40, true},
         {"Lotus worksheet", Worksheet(), "Lotus 1-2-3 worksheet", 48,
          [](Data& d) { PutLe(d, 6, 0x1234, 2); }, 8},
-        {"metafile", Metafile(false), "Windows metafile", 40, [](Data& d) { PutLe(d, 6, 10, 4); },
+        {"metafile", Metafile(false), "Windows metafile", 40, [](Data& d) { PutLe(d, 6, 8, 4); },
          0},
         {"placeable metafile", Metafile(true), "Windows metafile", 48, [](Data& d) { d[20] ^= 1; },
          20},
