@@ -390,8 +390,9 @@ def fasta(rng):
 
 
 def doubled_pairs(rng):
-    text = words(rng, ENGLISH + GERMAN, rng.randrange(150, 5000))
-    doubled = "".join(c + c for c in text).encode("utf-8")
+    # Each byte twice: at an even offset Level 1's swap leaves it as it is.
+    text = words(rng, ENGLISH + GERMAN, rng.randrange(150, 5000)).encode()
+    doubled = bytes(b for c in text for b in (c, c))
     return (b"#" if rng.random() < 0.5 else b"") + doubled
 
 
