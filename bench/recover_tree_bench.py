@@ -10,7 +10,9 @@ run on the same processors (--cpus, through taskset), after one warm-up run
 that brings the files into the page cache; each is timed --rounds times and
 its best round counts, by wall-clock and by processor time.
 
-usage: recover_tree_bench.py [--cli PATH] [--files N] [--cpus N] [--rounds N]
+usage: recover_tree_bench.py [--cli PATH] [--files N] [--cpus N] [--rounds N] [--also PATH...]
+--also times other builds of varnholt-cli on the same tree (before and after
+a change).
 """
 import argparse
 import glob
@@ -90,6 +92,8 @@ def main():
                         help="processors both programs run on (0: all, no taskset)")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--also", nargs="+", default=[], metavar="PATH",
+                        help="more builds of varnholt-cli to time on the same tree")
     parser.add_argument("--keep", metavar="DIR", help="copy the tree there (to profile recover on it)")
     args = parser.parse_args()
     rng = random.Random(args.seed)
@@ -104,24 +108,29 @@ def main():
         if args.cpus and shutil.which("taskset"):
             allowed = sorted(os.sched_getaffinity(0))[:args.cpus]
             pin = ["taskset", "-c", ",".join(map(str, allowed))]
-        recover = [args.cli, "recover", "-r", tree]
-        reference = ["file", "-b", "-f", listing]
-        timed(recover, pin)  # warm-up: the page cache, libmagic's database
-        timed(reference, pin)
-        best = {"recover": [1e9, 1e9], "file": [1e9, 1e9]}
+        commands = {cli: [cli, "recover", "-r", tree] for cli in [args.cli] + args.also}
+        commands["file"] = ["file", "-b", "-f", listing]
+        for command in commands.values():  # warm-up: the page cache, libmagic's database
+            timed(command, pin)
+        best = {name: [1e9, 1e9] for name in commands}
         lines = {}
         for _ in range(args.rounds):
-            for name, command in (("recover", recover), ("file", reference)):
+            for name, command in commands.items():
                 wall, cpu, out = timed(command, pin)
                 best[name] = [min(best[name][0], wall), min(best[name][1], cpu)]
                 lines[name] = out.count(b"\n")
-        (rw, rc), (fw, fc) = best["recover"], best["file"]
+        fw, fc = best["file"]
         where = f"on {args.cpus} processors" if pin else "on every processor"
         print(f"tree of {args.files} files (man pages gz, PNG icons, copyright texts, library "
               f"pieces; 2/8/20 KB; enciphered), {where}, best of {args.rounds}:")
-        print(f"  recover -r  {rw:6.2f} s wall  {rc:6.2f} s processor  ({lines['recover']} lines)")
         print(f"  file -b     {fw:6.2f} s wall  {fc:6.2f} s processor  ({lines['file']} lines)")
-        print(f"  recover / file: {rw / fw:.2f}x wall, {rc / fc:.2f}x processor (goal at most 1.25x)")
+        for name in commands:
+            if name == "file":
+                continue
+            rw, rc = best[name]
+            print(f"  recover -r  {rw:6.2f} s wall  {rc:6.2f} s processor  ({lines[name]} lines): "
+                  f"{rw / fw:.2f}x wall, {rc / fc:.2f}x processor of file's (goal at most 1.25x)"
+                  f"  [{name}]")
         if args.keep:
             shutil.copytree(tree, args.keep, dirs_exist_ok=True)
     finally:
