@@ -9,8 +9,8 @@ its two bytes (log2 p(b|a) / p(b), in 1/16 bit): read in the right
 order and with the right shift, the neighbours of an ordinary file are
 pairs that occur; a shifted or swapped reading makes pairs that do not.
 
-The sources, and the bench kinds that share them (bench/recover_eval.py
-calls those its calibration kinds):
+The sources, and the bench families that share them (bench/recover_eval.py
+marks those families "fitted"):
   prose    /usr/share/doc/*/copyright, manual pages (troff)
   code     /usr/include headers, Python sources, shell scripts in /usr/bin
   numbers  generated numeric tables
