@@ -609,11 +609,6 @@ def encipher(data, level1, shift):
     return bytes(data).translate(bytes((b + shift) % 256 for b in range(256)))
 
 
-def decipher(data, level1, shift):
-    data = bytes(data).translate(bytes((b - shift) % 256 for b in range(256)))
-    return swap_pairs(data) if level1 else data
-
-
 def ambiguity(plain, level1, shift, family_reason):
     """Why a file's settings cannot be known by principle, or None.
 
