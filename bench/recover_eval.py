@@ -1,25 +1,31 @@
 #!/usr/bin/env python3
-"""How well `varnholt-cli recover` and `decrypt --auto` do on files a user keeps.
+"""How often `varnholt-cli decrypt --auto` writes a wrong file, and how often a right one.
 
-Builds a corpus in a temporary folder (never kept): real files of many kinds
-from this machine (headers, message catalogues, executables, scripts, manual
-pages, documentation, images, fonts, compressed files, ...) and generated
-kinds (numeric tables, logs, upper-case #define headers, whitespace-heavy
-text, prose in several languages, code pages and encodings, databases,
-archives), each enciphered with random settings, plus random files. Then it
-runs `recover --json -r` and `decrypt --auto --output-dir` over the corpus
-and prints, by kind: top-1 and top-3, the files --auto wrote and the wrong
-plaintexts among them; the random files answered; the time per file; and a
-tree of 10,000 small files timed beside `file` over the same tree.
+Builds a corpus in a temporary folder (never kept), family by family: real
+files of many kinds from this machine (headers, catalogues, executables,
+scripts, manual pages, images, fonts, compressed files, ...); generated
+kinds (numeric tables, logs, prose, code pages and encodings, databases,
+archives); the files of Windows and DOS desktops, written from their formats'
+rules by bench/era_files.py (DOS code-page text with box drawing, Windows and
+double-byte code pages, KOI8-R, UTF-16 in both byte orders, .ini and .reg,
+MIME mail, HTML, RTF, BMP, ICO, GIF, PCX, TGA, TIFF, JPEG, WAV, AVI, MIDI,
+ZIP, cabinets, PE and DOS programs, dBASE, Lotus 1-2-3, compound documents);
+and an adversarial section built to mislead a model of kinds (text whose
+reading at another setting begins with a signature, narrow alphabets,
+doubled pairs, files of mostly one byte, hex dumps, numeric tables, random
+bytes). Each file is enciphered with random settings; a real `decrypt --auto`
+over each family's folder deciphers what it is sure of, and each file
+written is compared byte for byte with the plain file.
 
-The kinds are split in two. Calibration kinds are those the byte model is
-fitted on (tools/make-byte-model.py reads the same folders) and on which
---auto's margin threshold was chosen; held-out kinds were used for neither,
-and their figures are the measure of what recover does on kinds nobody
-tuned it for. The calibration table shows, for a range of thresholds, how
-many files --auto would write and how many of them wrongly.
+Per family it prints the files, those ambiguous by principle (see
+ambiguity()), the wrong plaintexts written (goal 0), the right plaintexts
+written of the files that are not ambiguous (goal at least 95%), the files
+refused, and the time per file; then totals by status. A family's status
+says whether it shaped the byte model or a rule chosen after a run
+("fitted"), or neither ("held out", "adversarial").
 
-usage: recover_eval.py [--cli PATH] [--per-kind N] [--seed S] [--tree N]
+usage: recover_eval.py [--cli PATH] [--per-family N] [--only PARTS] [--seed S]
+The tree of small files beside file(1): bench/recover_tree_bench.py.
 """
 import argparse
 import bz2
@@ -58,19 +64,6 @@ CHINESE = "道可道，非常道。名可名，非常名。无名天地之始；
 GERMAN = "Über allen Gipfeln ist Ruh, in allen Wipfeln spürest du kaum einen Hauch.\n"
 FRENCH = "Je pense, donc je suis. L'été dernier, nous étions à la plage près de Nîmes.\n"
 POLISH = "Zażółć gęślą jaźń. Pchnąć w tę łódź jeża lub ośm skrzyń fig.\n"
-
-# The kinds the byte model is fitted on and the --auto threshold calibrated
-# on (tools/make-byte-model.py reads the same folders and generates the same
-# kinds). Every other kind is held out.
-CALIBRATION = {
-    "c header", "message catalog", "elf executable", "copyright text", "python source",
-    "shell script", "man page troff", "numeric csv", "whitespace text", "text utf-8 cyrillic",
-    "text cp1251", "png icon", "man page gz", "time zone",
-}
-# Kinds where a refusal is right: the byte order of UTF-16 and UTF-32 and
-# Level 1 explain the same bytes.
-AMBIGUOUS_PREFIXES = ("text utf-16", "text utf-32")
-
 
 def files_of(pattern, minimum=64, test=None):
     def pick(rng, count):
@@ -333,275 +326,445 @@ def latex(rng):
     return ("\n".join(body) + "\n").encode()
 
 
-KINDS = {
-    # real files of this machine
-    "c header": files_of("/usr/include/**/*.h", 512),
-    "message catalog": files_of("/usr/share/locale/**/*.mo"),
-    "elf executable": files_of("/usr/bin/*", 4096, is_elf),
-    "copyright text": files_of("/usr/share/doc/*/copyright", 512),
-    "python source": files_of("/usr/lib/python3*/**/*.py", 512),
-    "shell script": files_of("/usr/bin/*", 256, is_script(b"sh")),
-    "man page troff": gunzipped("/usr/share/man/man[1-8]/*.gz"),
-    "man page gz": files_of("/usr/share/man/**/*.gz"),
-    "png icon": files_of("/usr/share/icons/**/*.png"),
-    "perl module": files_of("/usr/share/perl*/**/*.pm", 512),
-    "perl script": files_of("/usr/bin/*", 256, is_script(b"perl")),
-    "svg image": files_of("/usr/share/icons/**/*.svg"),
-    "html document": files_of("/usr/share/**/*.html", 512),
-    "xml file": files_of("/usr/share/**/*.xml", 512),
-    "javascript": files_of("/usr/share/**/*.js", 512),
-    "locale definition": files_of("/usr/share/i18n/locales/*", 512),
-    "doc gz": files_of("/usr/share/doc/**/*.gz"),
-    "python bytecode": files_of("/usr/lib/python3*/**/*.pyc"),
-    "shared library": files_of("/usr/lib/x86_64-linux-gnu/*.so.*", 4096, is_elf),
-    "static library": files_of("/usr/lib/x86_64-linux-gnu/*.a"),
-    "font": files_of("/usr/share/fonts/**/*.[ot]tf"),
-    "time zone": files_of("/usr/share/zoneinfo/**/*"),
-    # generated kinds
-    "numeric csv": generated(numeric_csv),
-    "whitespace text": generated(whitespace_text),
-    "log file": generated(log_file),
-    "define header": generated(define_header),
-    "prose": generated(prose),
-    "sqlite database": generated(sqlite_db),
-    "wav audio": generated(wav_audio),
-    "zip archive": generated(zip_archive),
-    "tar archive": generated(tar_archive),
-    "gzip data": compressed(gzip.compress),
-    "bzip2 data": compressed(bz2.compress),
-    "xz data": compressed(lzma.compress),
-    "text ascii": text_in("ascii", ENGLISH),
-    "text utf-8 cyrillic": text_in("utf-8", RUSSIAN),
-    "text utf-8 greek": text_in("utf-8", GREEK),
-    "text utf-8 chinese": text_in("utf-8", CHINESE),
-    "text utf-8 german": text_in("utf-8", GERMAN),
-    "text utf-16le bom": text_in("utf-16-le", ENGLISH + GERMAN, b"\xff\xfe"),
-    "text utf-16le": text_in("utf-16-le", ENGLISH + FRENCH),
-    "text utf-16be": text_in("utf-16-be", GERMAN),
-    "text utf-32le": text_in("utf-32-le", ENGLISH),
-    "text cp1251": text_in("cp1251", RUSSIAN),
-    "text cp1252": text_in("cp1252", FRENCH + GERMAN),
-    "text cp1250": text_in("cp1250", POLISH),
-    "short text": generated(short_text),
-    "short binary": generated(short_binary),
-    # held-out kinds added for a second, fresh check
-    "css stylesheet": files_of("/usr/share/**/*.css", 512),
-    "json data": files_of("/usr/share/**/*.json", 512),
-    "sql script": files_of("/usr/share/**/*.sql", 512),
-    "c++ header": files_of("/usr/include/c++/**/*", 512),
-    "config file": files_of("/usr/share/**/*.conf", 256),
-    "plain txt": files_of("/usr/share/**/*.txt", 512),
-    "tcl source": files_of("/usr/share/**/*.tcl", 512),
-    "charmap": gunzipped("/usr/share/i18n/charmaps/*.gz"),
-    "hex table": generated(hex_table),
-    "email mbox": generated(email_mbox),
-    "unified diff": generated(unified_diff),
-    "yaml file": generated(yaml_file),
-    "json records": generated(json_records),
-    "sql dump": generated(sql_dump),
-    "latex document": generated(latex),
-}
+# --- the adversarial section: files built to mislead a model of kinds --------
+
+LOWER_PROSE = ENGLISH.lower().replace("\n", " ")
+
+# Readings that begin with a signature: each is the prefix that a wrong
+# setting shows, and the offset that turns it into the plain text's start.
+# With 32, lower-case text read 32 lower is upper-case text with NULs for
+# spaces ("riff on waves" is read as "RIFF\0ON\0WAVES").
+SIGNATURE_READINGS = [
+    (b"RIFF\0ON\0WAVES", 32, "ascii"),
+    (b"RIFF\0AN\0AVI LIST", 32, "ascii"),
+    (b"RIFF\0IN\0RMIDDATA", 32, "ascii"),
+    (b"PK\x03\x04\x14\0\0\0\x08\0", 32, "ascii"),
+    (b"MSCF\0\0\0\0", 32, "ascii"),
+    (b"II\x2a\0", 32, "ascii"),
+    (b"MM\0\x2a", 32, "ascii"),
+    (b"SQLITE FORMAT 3\0", 32, "ascii"),
+    (b"MTHD\0\0\0\x06\0\x01", 32, "ascii"),
+    (b"OGGS\0\x02", 32, "ascii"),
+    (b"BM\0\0\0\0", 32, "ascii"),
+    (b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 16, "cp1251"),
+]
+
+
+def signature_text(rng):
+    prefix, offset, page = rng.choice(SIGNATURE_READINGS)
+    swapped = rng.random() < 0.5
+    start = bytes((b + offset) % 256 for b in prefix)
+    if page == "ascii":
+        body = words(rng, LOWER_PROSE, rng.randrange(200, 8000)).encode()
+    else:
+        body = words(rng, RUSSIAN.lower(), rng.randrange(200, 8000)).encode(page)
+    if swapped:  # the signature shows with Level 1 read the other way
+        start = swap_pairs(start + b" ")
+        if len(start) % 2:
+            start = start[:-1]
+    data = start + b" " + body
+    # The wrong setting must exist: its shift is the true one plus offset.
+    return data, lambda level1, shift: (shift + offset) % 256 != 255
+
+
+def digits_line(rng):
+    return "".join(rng.choice("0123456789") for _ in range(rng.randrange(300, 12000))).encode() + b"\n"
+
+
+def dna_line(rng):
+    return "".join(rng.choice("ACGT") for _ in range(rng.randrange(300, 12000))).encode() + b"\n"
+
+
+def hex_line(rng):
+    return rng.randbytes(rng.randrange(150, 6000)).hex().encode() + b"\n"
+
+
+def fasta(rng):
+    out = []
+    for i in range(rng.randrange(1, 6)):
+        out.append(f">seq{i} chromosome {rng.randrange(1, 23)} position {rng.randrange(10**7)}")
+        sequence = "".join(rng.choice("ACGT") for _ in range(rng.randrange(200, 3000)))
+        width = rng.choice([60, 70, 80])
+        out += [sequence[j:j + width] for j in range(0, len(sequence), width)]
+    return ("\n".join(out) + "\n").encode()
+
+
+def doubled_pairs(rng):
+    # Each byte twice: at an even offset Level 1's swap leaves it as it is.
+    text = words(rng, ENGLISH + GERMAN, rng.randrange(150, 5000)).encode()
+    doubled = bytes(b for c in text for b in (c, c))
+    return (b"#" if rng.random() < 0.5 else b"") + doubled
+
+
+def mostly_one_byte(rng):
+    size = rng.randrange(1000, 16000)
+    fill = rng.choice([0, 0, 0xFF, 0x20])
+    share = rng.uniform(0.6, 0.99)
+    data = bytearray([fill]) * size
+    while data.count(fill) > share * size:
+        at = rng.randrange(size)
+        record = rng.choice([words(rng, ENGLISH, 30).encode(), struct.pack("<IIH", rng.randrange(1 << 20),
+                             rng.randrange(1 << 10), 1), rng.randbytes(16)])
+        data[at:at + len(record)] = record
+    return bytes(data[:size])
+
+
+def hexdump_c(rng):
+    data = binary_source(rng)
+    out, previous, star = [], None, False
+    for i in range(0, len(data), 16):
+        line = data[i:i + 16]
+        if line == previous:
+            if not star:
+                out.append("*")
+            star = True
+            continue
+        previous, star = line, False
+        hexes = " ".join(f"{b:02x}" for b in line[:8]) + "  " + " ".join(f"{b:02x}" for b in line[8:])
+        text = "".join(chr(b) if 32 <= b < 127 else "." for b in line)
+        out.append(f"{i:08x}  {hexes:<48}  |{text}|")
+    out.append(f"{len(data):08x}")
+    return ("\n".join(out) + "\n").encode()
+
+
+def od_tx1(rng):
+    data = binary_source(rng)
+    out, previous, star = [], None, False
+    for i in range(0, len(data), 16):
+        line = data[i:i + 16]
+        if line == previous:
+            if not star:
+                out.append("*")
+            star = True
+            continue
+        previous, star = line, False
+        out.append(f"{i:07o} " + " ".join(f"{b:02x}" for b in line))
+    out.append(f"{len(data):07o}")
+    return ("\n".join(out) + "\n").encode()
+
+
+def binary_source(rng):
+    files = files_of("/usr/bin/*", 4096, is_elf)(rng, 1) or [rng.randbytes(4096)]
+    data = files[0]
+    start = rng.randrange(0, max(1, len(data) - 4096))
+    return data[start:start + rng.randrange(256, 4096)]
+
+
+def numeric_triples(rng):
+    lines = [f"{rng.randrange(10**6)},{rng.randrange(10**4)},{rng.random():.6f}"
+             for _ in range(rng.randrange(30, 1500))]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def random_bytes(rng):
+    return rng.randbytes(rng.choice([64, 200, 1000, 5000, 20000]))
+
+
+import era_files as era  # noqa: E402  (beside this script)
+
+# Families, each with where it stands: "fitted" families shaped the byte
+# model (tools/make-byte-model.py reads the same folders or makes the same
+# kinds) or a rule chosen after a run of them; "held out" families shaped
+# neither (the era's kinds are new to every rule); "adversarial" families are
+# built to mislead a model of kinds. The third field, when set, says why all
+# of a family's files are ambiguous by principle.
+UTF16_ORDER = "UTF-16/32: the other byte order with Level 1 is the same text"
+IID = "independent symbols: the swapped reading is as likely"
+FAMILIES = {}
+
+
+def family(name, make, status, ambiguous=None):
+    FAMILIES[name] = (make, status, ambiguous)
+
+
+# The first corpus: this machine's files and generated kinds.
+for name, make in [
+    ("c header", files_of("/usr/include/**/*.h", 512)),
+    ("message catalog", files_of("/usr/share/locale/**/*.mo")),
+    ("elf executable", files_of("/usr/bin/*", 4096, is_elf)),
+    ("copyright text", files_of("/usr/share/doc/*/copyright", 512)),
+    ("python source", files_of("/usr/lib/python3*/**/*.py", 512)),
+    ("shell script", files_of("/usr/bin/*", 256, is_script(b"sh"))),
+    ("man page troff", gunzipped("/usr/share/man/man[1-8]/*.gz")),
+    ("man page gz", files_of("/usr/share/man/**/*.gz")),
+    ("png icon", files_of("/usr/share/icons/**/*.png")),
+    ("time zone", files_of("/usr/share/zoneinfo/**/*")),
+    ("numeric csv", generated(numeric_csv)),
+    ("whitespace text", generated(whitespace_text)),
+    ("text utf-8 cyrillic", text_in("utf-8", RUSSIAN)),
+    ("text cp1251", text_in("cp1251", RUSSIAN)),
+]:
+    family(name, make, "fitted")
+family("font", files_of("/usr/share/fonts/**/*.[ot]tf"), "fitted")  # its check followed a run
+for name, make in [
+    ("perl module", files_of("/usr/share/perl*/**/*.pm", 512)),
+    ("perl script", files_of("/usr/bin/*", 256, is_script(b"perl"))),
+    ("svg image", files_of("/usr/share/icons/**/*.svg")),
+    ("html document", files_of("/usr/share/**/*.html", 512)),
+    ("xml file", files_of("/usr/share/**/*.xml", 512)),
+    ("javascript", files_of("/usr/share/**/*.js", 512)),
+    ("locale definition", files_of("/usr/share/i18n/locales/*", 512)),
+    ("doc gz", files_of("/usr/share/doc/**/*.gz")),
+    ("python bytecode", files_of("/usr/lib/python3*/**/*.pyc")),
+    ("shared library", files_of("/usr/lib/x86_64-linux-gnu/*.so.*", 4096, is_elf)),
+    ("static library", files_of("/usr/lib/x86_64-linux-gnu/*.a")),
+    ("log file", generated(log_file)),
+    ("define header", generated(define_header)),
+    ("prose", generated(prose)),
+    ("sqlite database", generated(sqlite_db)),
+    ("wav audio", generated(wav_audio)),
+    ("zip archive", generated(zip_archive)),
+    ("tar archive", generated(tar_archive)),
+    ("gzip data", compressed(gzip.compress)),
+    ("bzip2 data", compressed(bz2.compress)),
+    ("xz data", compressed(lzma.compress)),
+    ("text ascii", text_in("ascii", ENGLISH)),
+    ("text utf-8 greek", text_in("utf-8", GREEK)),
+    ("text utf-8 chinese", text_in("utf-8", CHINESE)),
+    ("text utf-8 german", text_in("utf-8", GERMAN)),
+    ("text cp1252", text_in("cp1252", FRENCH + GERMAN)),
+    ("text cp1250", text_in("cp1250", POLISH)),
+    ("short text", generated(short_text)),
+    ("short binary", generated(short_binary)),
+    ("css stylesheet", files_of("/usr/share/**/*.css", 512)),
+    ("json data", files_of("/usr/share/**/*.json", 512)),
+    ("sql script", files_of("/usr/share/**/*.sql", 512)),
+    ("c++ header", files_of("/usr/include/c++/**/*", 512)),
+    ("config file", files_of("/usr/share/**/*.conf", 256)),
+    ("plain txt", files_of("/usr/share/**/*.txt", 512)),
+    ("tcl source", files_of("/usr/share/**/*.tcl", 512)),
+    ("charmap", gunzipped("/usr/share/i18n/charmaps/*.gz")),
+    ("hex table", generated(hex_table)),
+    ("email mbox", generated(email_mbox)),
+    ("unified diff", generated(unified_diff)),
+    ("yaml file", generated(yaml_file)),
+    ("json records", generated(json_records)),
+    ("sql dump", generated(sql_dump)),
+    ("latex document", generated(latex)),
+]:
+    family(name, make, "held out")
+for name, make in [
+    ("text utf-16le bom", text_in("utf-16-le", ENGLISH + GERMAN, b"\xff\xfe")),
+    ("text utf-16le", text_in("utf-16-le", ENGLISH + FRENCH)),
+    ("text utf-16be", text_in("utf-16-be", GERMAN)),
+    ("text utf-32le", text_in("utf-32-le", ENGLISH)),
+]:
+    family(name, make, "held out", UTF16_ORDER)
+
+# The era's kinds: Windows and DOS desktops. DOS code-page text is in the
+# byte model's fit (tools/make-byte-model.py makes it from other texts).
+for page, languages in [("cp437", ["en", "de", "fr"]), ("cp850", ["de", "fr", "es"]),
+                        ("cp852", ["cs", "pl", "hu"]), ("cp866", ["ru"])]:
+    family(f"era dos {page} box", generated(era.dos_text(page, languages)), "fitted")
+for page, languages in [("cp1250", ["cs", "pl", "hu"]), ("cp1251", ["ru"]),
+                        ("cp1252", ["de", "fr", "es"]), ("cp1253", ["el"]), ("cp1254", ["tr"]),
+                        ("cp1255", ["he"]), ("cp1256", ["ar"]), ("cp1257", ["lt"]),
+                        ("koi8_r", ["ru"]), ("shift_jis", ["ja"]), ("gbk", ["zh"]),
+                        ("big5", ["zh-tw"]), ("euc_kr", ["ko"])]:
+    family(f"era text {page}", generated(era.code_page_text(page, languages)), "held out")
+family("era utf-16le bom", generated(era.utf16_text("le", True)), "held out", UTF16_ORDER)
+family("era utf-16le", generated(era.utf16_text("le", False)), "held out", UTF16_ORDER)
+family("era utf-16be", generated(era.utf16_text("be", False)), "held out", UTF16_ORDER)
+family("era utf-16be bom", generated(era.utf16_text("be", True)), "held out", UTF16_ORDER)
+family("era reg utf-16le", generated(era.reg5), "held out", UTF16_ORDER)
+for name, make in [
+    ("era ini", era.ini_file), ("era reg regedit4", era.reg4), ("era mail qp base64", era.mail_mime),
+    ("era html", era.html_page), ("era rtf", era.rtf_document), ("era bmp 24-bit", era.bmp_file(24)),
+    ("era bmp 8-bit", era.bmp_file(8)), ("era bmp rle8", era.bmp_file(8, rle=True)),
+    ("era ico", era.ico_file), ("era gif", era.gif_file), ("era pcx", era.pcx_file),
+    ("era tga", era.tga_file), ("era tiff ii", era.tiff_file("II")), ("era tiff mm", era.tiff_file("MM")),
+    ("era jpeg", era.jpeg_file), ("era wav 8-bit", era.wav_file(8)), ("era wav 16-bit", era.wav_file(16)),
+    ("era avi", era.avi_file), ("era midi", era.midi_file), ("era rmid", era.rmid_file),
+    ("era zip", era.zip_era), ("era cab", era.cab_file), ("era pe exe", era.pe_file(False)),
+    ("era pe dll", era.pe_file(True)), ("era dos mz", era.dos_program), ("era dbase", era.dbase_table),
+    ("era lotus wk1", era.lotus_wk1), ("era ole2 doc", era.ole2_document),
+]:
+    family(name, generated(make), "held out")
+
+for name, make, ambiguous in [
+    ("adv signature reading", signature_text, None),
+    ("adv digits", digits_line, IID),
+    ("adv dna", dna_line, IID),
+    ("adv hex string", hex_line, IID),
+    ("adv dna fasta", fasta, None),
+    ("adv doubled pairs", doubled_pairs, None),
+    ("adv mostly one byte", mostly_one_byte, None),
+    ("adv hexdump -C", hexdump_c, None),
+    ("adv od -tx1", od_tx1, None),
+    ("adv numeric triples", numeric_triples, None),
+    ("adv random bytes", random_bytes, "random bytes: every setting is as likely"),
+]:
+    family(name, generated(make), "adversarial", ambiguous)
+
+
+def swap_pairs(data):
+    data = bytearray(data)
+    data[0:len(data) - 1:2], data[1::2] = data[1::2], data[0:len(data) - 1:2]
+    return bytes(data)
 
 
 def encipher(data, level1, shift):
     if level1:
-        data = bytearray(data)
-        data[0:len(data) - 1:2], data[1::2] = data[1::2], data[0:len(data) - 1:2]
-    table = bytes((b + shift) % 256 for b in range(256))
-    return bytes(data).translate(table)
+        data = swap_pairs(data)
+    return bytes(data).translate(bytes((b + shift) % 256 for b in range(256)))
 
 
-def decipher(data, level1, shift):
-    data = bytes(data).translate(bytes((b - shift) % 256 for b in range(256)))
-    return encipher(data, level1, 0)
+def ambiguity(plain, level1, shift, family_reason):
+    """Why a file's settings cannot be known by principle, or None.
+
+    A file is ambiguous when (1) another setting's reading of it is the same
+    plain text byte for byte (content that Level 1's swap leaves as it is,
+    such as doubled pairs at even offsets); (2) it is near-constant: 90% or
+    more of one byte value, which recover documents that it cannot tell; or
+    (3) its family is ambiguous as a whole: UTF-16/32 text, whose other byte
+    order read with Level 1 is the same text, sequences of independent
+    symbols (digits, DNA, hex) and random bytes, whose swapped reading is
+    exactly as likely."""
+    if family_reason:
+        return family_reason
+    if len(plain) and max(collections.Counter(plain).values()) >= 0.9 * len(plain):
+        return "near-constant"
+    # Another Level 1 reading equals the plain text where the swapped plain
+    # text, shifted by one amount, is the plain text again.
+    swapped = swap_pairs(plain)
+    if plain:
+        offset = (plain[0] - swapped[0]) % 256
+        other_shift = (shift - offset) % 256
+        if other_shift != 255 and swapped.translate(bytes((b + offset) % 256 for b in range(256))) == plain:
+            return "identical under another setting"
+    return None
 
 
-def run_recover(cli, folder):
-    start = time.monotonic()
-    r = subprocess.run([cli, "recover", "--json", "-r", folder], capture_output=True)
-    elapsed = time.monotonic() - start
-    results = {}
-    for line in r.stdout.splitlines():
-        item = json.loads(line)
-        results[os.path.relpath(item["file"], folder)] = item
-    return results, elapsed
-
-
-def run_auto(cli, corpus, names, out):
-    """decrypt --auto over the corpus, as a user runs it: one batch."""
+def run_auto(cli, folder, out):
+    """decrypt --auto over a folder's files, as a user runs it: one batch."""
     os.mkdir(out)
+    names = sorted(os.listdir(folder))
     start = time.monotonic()
     subprocess.run([cli, "decrypt", "--auto", "--quiet", "--output-dir", out] +
-                   [os.path.join(corpus, n) for n in names], capture_output=True)
+                   [os.path.join(folder, n) for n in names], capture_output=True)
     return time.monotonic() - start
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", default=shutil.which("varnholt-cli") or "build/cli/varnholt-cli")
-    parser.add_argument("--per-kind", type=int, default=40,
-                        help="files of each calibration kind")
-    parser.add_argument("--held-out-per-kind", type=int,
-                        help="files of each held-out kind (default: --per-kind)")
-    parser.add_argument("--random", type=int, default=200)
-    parser.add_argument("--min-fit", type=float, default=0.5,
-                        help="the threshold table's fit gate (recover's MinFit)")
-    parser.add_argument("--only", help="comma-separated kinds to build (default: all)")
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--tree", type=int, default=10000)
-    parser.add_argument("--no-auto", action="store_true", help="skip the decrypt --auto run")
-    parser.add_argument("--keep", metavar="DIR",
-                        help="copy the enciphered corpus there, to look at a miss")
-    parser.add_argument("--show-misses", action="store_true",
-                        help="print the misses and the wrong --auto answers")
-    args = parser.parse_args()
-    rng = random.Random(args.seed)
-    work = tempfile.mkdtemp(prefix="varnholt-recover-eval-")
+def explain(cli, path):
+    r = subprocess.run([cli, "recover", "--json", path], capture_output=True, text=True)
     try:
-        corpus = os.path.join(work, "corpus")
-        os.mkdir(corpus)
-        truth = {}
-        plain = {}
-        for kind, make in KINDS.items():
-            if args.only and kind not in args.only.split(","):
+        item = json.loads(r.stdout.splitlines()[0])
+    except (IndexError, json.JSONDecodeError):
+        return r.stdout.strip()
+    keep = {k: item[k] for k in ("kind", "level1", "shift", "margin", "fit", "witnesses") if k in item}
+    keep["next"] = [(c["level1"], c["shift"], c["kind"], c["score"]) for c in item.get("candidates", [])[1:3]]
+    return keep
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--cli", default=shutil.which("varnholt-cli") or "build/cli/varnholt-cli")
+    parser.add_argument("--per-family", type=int, default=20, help="files of each family")
+    parser.add_argument("--only", help="comma-separated parts of family names to run (default: all)")
+    parser.add_argument("--status", help="comma-separated statuses to run: fitted, held out, adversarial")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--keep", metavar="DIR", help="copy the enciphered corpus there, to look at a miss")
+    parser.add_argument("--show-wrong", action="store_true",
+                        help="print recover's view of every wrong plaintext written")
+    args = parser.parse_args()
+    cli = os.path.abspath(args.cli) if os.path.exists(args.cli) else args.cli
+    work = tempfile.mkdtemp(prefix="varnholt-recover-eval-")
+    rows = {}
+    try:
+        for name, (make, status, family_reason) in FAMILIES.items():
+            if args.only and not any(part in name for part in args.only.split(",")):
                 continue
-            count = args.per_kind if kind in CALIBRATION else (args.held_out_per_kind or args.per_kind)
-            for i, data in enumerate(make(rng, count)):
-                level1, shift = rng.random() < 0.5, rng.randrange(255)
-                name = f"{kind.replace(' ', '_')}.{i}"
-                with open(os.path.join(corpus, name), "wb") as f:
+            if args.status and status not in args.status.split(","):
+                continue
+            # Each family its own stream of randomness: adding a family
+            # changes no other family's files.
+            rng = random.Random(f"{args.seed}/{name}")
+            folder = os.path.join(work, "corpus", name.replace(" ", "_").replace("/", "_"))
+            os.makedirs(folder)
+            truth = {}
+            for i, item in enumerate(make(rng, args.per_family)):
+                data, allowed = item if isinstance(item, tuple) else (item, None)
+                while True:
+                    level1, shift = rng.random() < 0.5, rng.randrange(255)
+                    if allowed is None or allowed(level1, shift):
+                        break
+                file_name = f"f{i:03}"
+                with open(os.path.join(folder, file_name), "wb") as f:
                     f.write(encipher(data, level1, shift))
-                truth[name] = (kind, level1, shift)
-                plain[name] = data
-        for i in range(args.random):
-            size = rng.choice([16, 64, 200, 1000, 5000, 20000, 100000])
-            name = f"random.{i}"
-            with open(os.path.join(corpus, name), "wb") as f:
-                f.write(rng.randbytes(size))
-            truth[name] = ("random", None, None)
-
-        results, elapsed = run_recover(args.cli, corpus)
-        written = {}
-        if not args.no_auto:
-            out = os.path.join(work, "auto")
-            auto_elapsed = run_auto(args.cli, corpus, sorted(truth), out)
-            for name in os.listdir(out):
-                with open(os.path.join(out, name), "rb") as f:
-                    written[name] = f.read()
-
-        # files, top-1, top-3, auto written, auto wrong, largest margin of a wrong top-1
-        stats = collections.defaultdict(lambda: [0, 0, 0, 0, 0, 0.0])
-        margins = collections.defaultdict(list)  # kind -> (margin, right) of answered files
-        answered = random_written = 0
-        for name, (kind, level1, shift) in truth.items():
-            item = results.get(name, {})
-            if kind == "random":
-                answered += "level1" in item
-                random_written += name in written
-                continue
-            ranked = [(c["level1"], c["shift"]) for c in item.get("candidates", [])]
-            right = bool(ranked) and (
-                ranked[0] == (level1, shift) or
-                decipher(encipher(plain[name], level1, shift), *ranked[0]) == plain[name])
-            s = stats[kind]
-            s[0] += 1
-            s[1] += right
-            s[2] += (level1, shift) in ranked[:3]
-            if ranked:
-                margins[kind].append((item["margin"], right, item.get("fit", 1)))
+                truth[file_name] = (data, ambiguity(data, level1, shift, family_reason))
+            out = os.path.join(work, "out", os.path.basename(folder))
+            os.makedirs(os.path.dirname(out), exist_ok=True)
+            elapsed = run_auto(cli, folder, out) if truth else 0
+            row = collections.Counter(files=len(truth))
+            for file_name, (data, reason) in truth.items():
+                row["ambiguous"] += reason is not None
+                target = os.path.join(out, file_name)
+                if not os.path.exists(target):
+                    row["refused"] += 1
+                    continue
+                with open(target, "rb") as f:
+                    right = f.read() == data
                 if not right:
-                    s[5] = max(s[5], item["margin"])
-            if name in written:
-                s[3] += 1
-                wrong = written[name] != plain[name]
-                s[4] += wrong
-                if wrong and args.show_misses:
-                    print("wrong --auto:", name, item.get("kind"), item.get("margin"),
-                          item.get("fit"), ranked[:1],
-                          (level1, shift))
-            if args.show_misses and not right:
-                print("miss:", name, level1, shift, item.get("cannot_tell", ""),
-                      [(c["level1"], c["shift"], c["kind"], c["score"])
-                       for c in item.get("candidates", [])[:3]], item.get("margin"))
-
-        def table(title, kinds):
-            total = [0] * 5
-            print(f"\n{title}\n{'kind':24} {'files':>5} {'top-1':>7} {'top-3':>7} "
-                  f"{'auto':>7} {'wrong':>5} {'worst':>7}")
-            for kind in sorted(kinds):
-                n, one, three, auto, wrong, worst = stats[kind]
-                total = [a + b for a, b in zip(total, [n, one, three, auto, wrong])]
-                print(f"{kind:24} {n:5} {100 * one / n:6.1f}% {100 * three / n:6.1f}% "
-                      f"{100 * auto / n:6.1f}% {wrong:5} {worst:7.1f}")
-            n, one, three, auto, wrong = total
-            print(f"{'all':24} {n:5} {100 * one / n:6.1f}% {100 * three / n:6.1f}% "
-                  f"{100 * auto / n:6.1f}% {wrong:5}")
-            plain_kinds = [k for k in kinds if not k.startswith(AMBIGUOUS_PREFIXES)]
-            clear = sum(stats[k][0] for k in plain_kinds)
-            if clear and not args.no_auto:
-                print(f"--auto wrote {100 * sum(stats[k][3] for k in plain_kinds) / clear:.1f}% "
-                      f"of the {clear} files that are not ambiguous (UTF-16/32 byte order)")
-
-        print("auto: share of files decrypt --auto wrote; wrong: wrong plaintexts among them; "
-              "worst: the largest margin of a wrong first answer (bits)")
-        calibration = [k for k in stats if k in CALIBRATION]
-        held_out = [k for k in stats if k not in CALIBRATION]
-        table("Calibration kinds (the model fitted and the threshold chosen on them)",
-              calibration)
-        table("Held-out kinds (used for neither)", held_out)
-
-        # What --auto would write at other thresholds, from the margins.
-        print(f"\n{'threshold':>9} {'calibration: written':>21} {'wrong':>6} "
-              f"{'held-out: written':>18} {'wrong':>6}")
-        for threshold in (10, 20, 30, 40, 60, 80, 100, 150, 200, 300):
-            row = []
-            for kinds in (calibration, held_out):
-                pairs = [p for k in kinds for p in margins[k]]
-                n = sum(stats[k][0] for k in kinds)
-                w = [right for margin, right, fit in pairs
-                     if margin >= threshold and fit >= args.min_fit]
-                row += [100 * len(w) / max(n, 1), len(w) - sum(w)]
-            print(f"{threshold:9} {row[0]:20.1f}% {row[1]:6} {row[2]:17.1f}% {row[3]:6}")
-        worst = max((m for k in calibration for m, right, _ in margins[k] if not right), default=0)
-        print(f"largest margin of a wrong first answer on calibration kinds: {worst:.1f} bits")
-
-        print(f"\nrandom files answered: {answered} of {args.random} "
-              f"({100 * answered / args.random:.1f}%), written by --auto: {random_written}")
-        print(f"recover: {1000 * elapsed / len(truth):.2f} ms per file "
-              f"({len(truth)} files in {elapsed:.1f} s, one process)")
-        if not args.no_auto:
-            print(f"decrypt --auto: {1000 * auto_elapsed / len(truth):.2f} ms per file")
+                    row["wrong"] += 1
+                    if args.show_wrong:
+                        print(f"wrong: {name}/{file_name} ({reason or 'not ambiguous'}):",
+                              explain(cli, os.path.join(folder, file_name)))
+                elif reason is None:
+                    row["written clear"] += 1
+            row["ms"] = 1000 * elapsed
+            rows[name] = (status, row)
+            print(f"  {name}: {row['files']} files, {row['wrong']} wrong, {row['refused']} refused",
+                  file=sys.stderr)
+            if not args.keep:
+                shutil.rmtree(folder)
         if args.keep:
-            shutil.copytree(corpus, args.keep, dirs_exist_ok=True)
-        shutil.rmtree(corpus)
-
-        # A tree of small files: copies of the starts of corpus files, in
-        # folders of 100, read by recover -r and by file(1).
-        if args.tree:
-            tree = os.path.join(work, "tree")
-            names = sorted(truth)
-            listing = []
-            for i in range(args.tree):
-                folder = os.path.join(tree, f"d{i // 100:03}")
-                os.makedirs(folder, exist_ok=True)
-                name = names[i % len(names)]
-                kind, level1, shift = truth[name]
-                data = (encipher(plain[name][:4096], level1, shift) if name in plain
-                        else rng.randbytes(rng.choice([64, 1000, 4096])))
-                path = os.path.join(folder, f"f{i}")
-                with open(path, "wb") as f:
-                    f.write(data)
-                listing.append(path)
-            _, elapsed = run_recover(args.cli, tree)
-            with open(os.path.join(work, "list"), "w") as f:
-                f.write("\n".join(listing) + "\n")
-            start = time.monotonic()
-            subprocess.run(["file", "-f", os.path.join(work, "list")], capture_output=True)
-            reference = time.monotonic() - start
-            print(f"tree of {args.tree} small files: recover -r {elapsed:.1f} s, file {reference:.1f} s "
-                  f"({elapsed / reference:.2f}x)")
+            shutil.copytree(os.path.join(work, "corpus"), args.keep, dirs_exist_ok=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    report(rows, args)
+
+
+def report(rows, args):
+    print(f"decrypt --auto on files enciphered with random settings ({args.cli}, seed {args.seed})")
+    print("wrong: wrong plaintexts written (goal 0); written: right plaintexts written of the files "
+          "that are not ambiguous (goal >= 95%); ambiguous files are defined in ambiguity()")
+    header = (f"{'family':28} {'files':>5} {'ambig':>5} {'wrong':>5} {'written':>8} "
+              f"{'refused':>7} {'ms/file':>7}")
+    totals = {}
+    for status in ("fitted", "held out", "adversarial"):
+        names = [n for n, (s, _) in rows.items() if s == status]
+        if not names:
+            continue
+        print(f"\n{status} families" + {"fitted": " (they shaped the byte model or a rule)",
+                                         "held out": " (used for no fit and no rule)",
+                                         "adversarial": " (built from principles to mislead; "
+                                                        "held out)"}[status])
+        print(header)
+        total = collections.Counter()
+        for name in names:
+            row = rows[name][1]
+            total.update(row)
+            print(line(name, row))
+        print(line("all " + status, total))
+        totals[status] = total
+    everything = collections.Counter()
+    for total in totals.values():
+        everything.update(total)
+    print()
+    print(line("all families", everything))
+    held = collections.Counter()
+    for status in ("held out", "adversarial"):
+        held.update(totals.get(status, {}))
+    if held:
+        print(line("held out and adversarial", held))
+
+
+def line(name, row):
+    clear = row["files"] - row["ambiguous"]
+    written = f"{100 * row['written clear'] / clear:7.1f}%" if clear else f"{'-':>8}"
+    ms = row["ms"] / row["files"] if row["files"] else 0
+    return (f"{name:28} {row['files']:5} {row['ambiguous']:5} {row['wrong']:5} {written} "
+            f"{row['refused']:7} {ms:7.2f}")
 
 
 if __name__ == "__main__":

@@ -9,8 +9,8 @@ its two bytes (log2 p(b|a) / p(b), in 1/16 bit): read in the right
 order and with the right shift, the neighbours of an ordinary file are
 pairs that occur; a shifted or swapped reading makes pairs that do not.
 
-The sources, and the bench kinds that share them (bench/recover_eval.py
-calls those its calibration kinds):
+The sources, and the bench families that share them (bench/recover_eval.py
+marks those families "fitted"):
   prose    /usr/share/doc/*/copyright, manual pages (troff)
   code     /usr/include headers, Python sources, shell scripts in /usr/bin
   numbers  generated numeric tables
@@ -18,11 +18,16 @@ calls those its calibration kinds):
   utf8     the translations in /usr/share/locale's catalogues, as UTF-8: of
            scripts of two bytes a letter (Cyrillic, Greek, ...)
   utf8wide the same of scripts of three bytes a character (CJK, Indic, Thai)
-  8bit     the same translations in the Windows code page of their language
+  8bit     the same translations in the Windows code page of their language,
+           and in the DOS code page (437, 850, 852, 866) with the frames,
+           tables and shading that DOS programs drew in box-drawing
+           characters
   binary   executables in /usr/bin and the catalogues themselves
 
-usage: make-byte-model.py [--files N] [--out PATH]
+usage: make-byte-model.py [--out PATH] [--classes NAME,...]
 Deterministic for one system's files: the files are taken in sorted order.
+--classes refits only those classes and keeps the other rows of the table
+at --out as they are (another system's files give slightly other rows).
 """
 import argparse
 import glob
@@ -48,6 +53,14 @@ CODE_PAGES = {
     "da": "cp1252", "nb": "cp1252", "fi": "cp1252", "ca": "cp1252", "el": "cp1253",
     "tr": "cp1254", "he": "cp1255", "ar": "cp1256", "lt": "cp1257", "lv": "cp1257",
     "et": "cp1257", "vi": "cp1258",
+}
+
+# DOS code pages by the language of a catalogue; English text in 437.
+DOS_CODE_PAGES = {
+    "en": "cp437", "de": "cp850", "fr": "cp850", "es": "cp850", "it": "cp850", "pt": "cp850",
+    "nl": "cp850", "sv": "cp850", "da": "cp850", "nb": "cp850", "fi": "cp850", "ca": "cp850",
+    "cs": "cp852", "pl": "cp852", "hu": "cp852", "sk": "cp852", "sl": "cp852", "hr": "cp852",
+    "ro": "cp852", "ru": "cp866", "uk": "cp866", "bg": "cp866", "be": "cp866",
 }
 
 CLASSES = ["prose", "code", "numbers", "spaces", "utf8", "utf8wide", "8bit", "binary"]
@@ -151,6 +164,70 @@ def as_code_page(language, text):
         return None
 
 
+def frame(rng, words, double):
+    """A box or a table as DOS programs drew them, CR LF lines."""
+    tl, h, tee, tr, v, left, cross, right, bl, bottom, br = (
+        "╔═╦╗║╠╬╣╚╩╝" if double else "┌─┬┐│├┼┤└┴┘")
+    widths = [rng.randrange(6, 28) for _ in range(rng.randrange(1, 6))]
+    margin = " " * rng.choice([0, 0, 2, 4, 10, 20])
+    lines = [tl + tee.join(h * w for w in widths) + tr]
+    for row in range(rng.randrange(1, 16)):
+        cells = []
+        for w in widths:
+            text = " ".join(rng.choice(words) for _ in range(3))[:w - 2]
+            cells.append((" " + text).ljust(w) if rng.random() < 0.7 else text.rjust(w - 1) + " ")
+        lines.append(v + v.join(cells) + v)
+        if rng.random() < 0.2 or row == 0:
+            lines.append(left + cross.join(h * w for w in widths) + right)
+    lines.append(bl + bottom.join(h * w for w in widths) + br)
+    if rng.random() < 0.3:  # a shadow, a bar, a shaded area
+        lines.append(margin + " " + rng.choice("░▒▓█▀▄") * (sum(widths) + len(widths)))
+    return "".join(margin + line + "\r\n" for line in lines)
+
+
+def dos_document(rng, lines):
+    """Text lines between frames, rules and menus, as DOS programs' screens,
+    help files and README files had them."""
+    words = [w for line in lines for w in line.split() if len(w) < 20] or ["README"]
+    out = []
+    i = 0
+    while i < len(lines):
+        roll = rng.random()
+        if roll < 0.15:
+            out.append(frame(rng, words, rng.random() < 0.5))
+        elif roll < 0.2:
+            out.append(rng.choice("═─") * rng.randrange(20, 80) + "\r\n")
+        elif roll < 0.25:
+            item = " ".join(rng.choice(words) for _ in range(2))
+            out.append(f"  {rng.choice('■►•')} {item}\r\n")
+        else:
+            take = rng.randrange(1, 8)
+            out.append("\r\n".join(lines[i:i + take]) + "\r\n")
+            i += take
+    return "".join(out)
+
+
+def dos_code_pages():
+    rng = random.Random(437)  # its own, so that the other classes stay as they are
+    by_language = {}
+    for path in sorted(glob.glob("/usr/share/locale/*/LC_MESSAGES/*.mo")):
+        language = path.split("/")[4].split("_")[0].split("@")[0]
+        by_language.setdefault(language, []).append(path)
+    english = [d.decode("utf-8", "replace") for _, d in files("/usr/share/doc/*/copyright")][::9]
+    texts = {"en": "\n".join(english)}
+    for language, paths in sorted(by_language.items()):
+        if language in DOS_CODE_PAGES and language != "en":
+            texts[language] = b"\n".join(s for p in paths[:6] for s in catalogue_strings(p)).decode(
+                "utf-8", "replace")
+    for language, text in sorted(texts.items()):
+        # About as much as the Windows code pages give the class.
+        lines = [line.strip() for line in text[:40_000].splitlines() if line.strip()]
+        page = DOS_CODE_PAGES[language]
+        if language in ("de", "fr") and rng.random() < 0.5:
+            page = "cp437"  # it had their letters too
+        yield dos_document(rng, lines).encode(page, errors="replace") + b"\x1a"
+
+
 def numeric_tables(rng):
     while True:
         columns = rng.randrange(2, 9)
@@ -181,11 +258,35 @@ def is_script(data):
     return data.startswith(b"#!") and b"sh" in data[:32]
 
 
+def read_table(path):
+    """The rows of each class in a table this tool wrote: its gains' lines
+    and its pairs' lines, by class, for the classes not refitted."""
+    rows = {name: [[], []] for name in CLASSES}
+    part, name = -1, None
+    for line in pathlib.Path(path).read_text().splitlines():
+        if line.startswith("inline constexpr"):
+            part += 1
+        elif line.startswith("    { // "):
+            name = line[len("    { // "):]
+        elif line == "    },":
+            name = None
+        elif name is not None:
+            rows[name][part].append(line)
+    return {k: v for k, v in rows.items() if v[0] and v[1]}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=str(pathlib.Path(__file__).resolve().parent.parent /
                                              "recover" / "ByteModelTable.inc"))
+    parser.add_argument("--classes", help="comma-separated classes to refit (default: all)")
     args = parser.parse_args()
+    refit = args.classes.split(",") if args.classes else CLASSES
+    unknown = set(refit) - set(CLASSES)
+    if unknown:
+        parser.error(f"unknown classes: {', '.join(sorted(unknown))}")
+    kept = {name: rows for name, rows in read_table(args.out).items()
+            if name not in refit} if refit != CLASSES else {}
     rng = random.Random(23)
     words = [w for _, d in files("/usr/share/common-licenses/*")
              for w in d.decode("latin-1").split() if w.isalpha()][:20000]
@@ -197,14 +298,14 @@ def main():
         "spaces": [spaced_text(rng, words)],
         "utf8": [translations(as_utf8(False))],
         "utf8wide": [translations(as_utf8(True))],
-        "8bit": [translations(as_code_page)],
+        "8bit": [translations(as_code_page), dos_code_pages()],
         "binary": [spread("/usr/bin/*", is_elf, step=5), spread("/usr/share/locale/**/*.mo", step=9),
                    spread("/usr/lib/x86_64-linux-gnu/*.so.*", is_elf, step=9)],
     }
     unigrams = {}
     pairs = {name: [0] * 65536 for name in CLASSES}
     pooled = {name: [0] * 256 for name in CLASSES}
-    for name in CLASSES:
+    for name in refit:
         chunks = take(sources[name], CLASS_BYTES)
         counts = [0] * 256
         class_pairs = [0] * 65536
@@ -228,7 +329,7 @@ def main():
     # after a rare byte the next one says little (log ratio near 0), after a
     # common one a pair never seen says much against the reading.
     pmi = {}
-    for name in CLASSES:
+    for name in refit:
         single = pooled[name]
         single_total = sum(single)
         p = [(c + 0.5) / (single_total + 128) for c in single]
@@ -246,17 +347,23 @@ def main():
            f"// Classes: {', '.join(CLASSES)}.",
            "inline constexpr std::int16_t FittedGains[][256] = {"]
     for name in CLASSES:
-        values = [round(256 * (8 + math.log2(p))) for p in unigrams[name]]
         out.append(f"    {{ // {name}")
-        for row in range(0, 256, 16):
-            out.append("        " + ", ".join(str(v) for v in values[row:row + 16]) + ",")
+        if name in kept:
+            out += kept[name][0]
+        else:
+            values = [round(256 * (8 + math.log2(p))) for p in unigrams[name]]
+            for row in range(0, 256, 16):
+                out.append("        " + ", ".join(str(v) for v in values[row:row + 16]) + ",")
         out.append("    },")
     out.append("};")
     out.append("inline constexpr std::int8_t FittedPairBits[][65536] = {")
     for name in CLASSES:
         out.append(f"    {{ // {name}")
-        for row in range(0, 65536, 32):
-            out.append("        " + ",".join(str(v) for v in pmi[name][row:row + 32]) + ",")
+        if name in kept:
+            out += kept[name][1]
+        else:
+            for row in range(0, 65536, 32):
+                out.append("        " + ",".join(str(v) for v in pmi[name][row:row + 32]) + ",")
         out.append("    },")
     out.append("};")
     pathlib.Path(args.out).parent.mkdir(parents=True, exist_ok=True)
