@@ -40,6 +40,13 @@ std::optional<Match> WebAssembly(const View&);
 std::optional<Match> Debian(const View&);
 std::optional<Match> Ar(const View&);
 std::optional<Match> Python(const View&);
+std::optional<Match> Bitmap(const View&);
+std::optional<Match> Executable(const View&);
+std::optional<Match> Midi(const View&);
+std::optional<Match> Cabinet(const View&);
+std::optional<Match> Icon(const View&);
+std::optional<Match> Pcx(const View&);
+std::optional<Match> Targa(const View&);
 
 namespace {
 
@@ -76,6 +83,13 @@ constexpr std::array Table = {
     Entry{"Archives", Debian},
     Entry{"Archives", Ar},
     Entry{"Bytecode", Python},
+    Entry{"Bitmap", Bitmap},
+    Entry{"Executable", Executable},
+    Entry{"Midi", Midi},
+    Entry{"Cabinet", Cabinet},
+    Entry{"Icon", Icon},
+    Entry{"Pcx", Pcx},
+    Entry{"Targa", Targa},
 };
 
 } // namespace
