@@ -1038,7 +1038,8 @@ class Recover(Scratch):
                     pw = result["password"]
                     self.assertTrue(pw.isascii() and pw.isprintable())
                     self.assertEqual(sum(pw.encode()) % 255, shift)
-                    keys = ["level1", "level2", "shift", "password", "kind", "why", "score"]
+                    keys = ["level1", "level2", "shift", "levels", "password", "kind", "why",
+                            "score", "offered", "confidence"]
                     self.assertEqual([sorted(c) for c in result["candidates"]],
                                      [sorted(keys)] * len(result["candidates"]))
                     scores = [c["score"] for c in result["candidates"]]
