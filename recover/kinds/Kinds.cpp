@@ -45,6 +45,11 @@ std::optional<Match> Executable(const View&);
 std::optional<Match> Midi(const View&);
 std::optional<Match> Cabinet(const View&);
 std::optional<Match> Icon(const View&);
+std::optional<Match> Dbase(const View&);
+std::optional<Match> Worksheet(const View&);
+std::optional<Match> Metafile(const View&);
+std::optional<Match> Shortcut(const View&);
+std::optional<Match> Registry(const View&);
 std::optional<Match> Pcx(const View&);
 std::optional<Match> Targa(const View&);
 
@@ -87,8 +92,13 @@ constexpr std::array Table = {
     Entry{"Executable", Executable},
     Entry{"Midi", Midi},
     Entry{"Cabinet", Cabinet},
+    Entry{"Shortcut", Shortcut},
+    Entry{"Registry", Registry},
+    Entry{"Metafile", Metafile},
+    Entry{"Worksheet", Worksheet},
     Entry{"Icon", Icon},
     Entry{"Pcx", Pcx},
+    Entry{"Dbase", Dbase},
     Entry{"Targa", Targa},
 };
 

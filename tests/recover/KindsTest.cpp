@@ -28,6 +28,10 @@ std::optional<Match> First(const View& v) {
     return std::nullopt;
 }
 
+Data Of(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
 View Whole(const Data& d) {
     return {d, {}, d.size()};
 }
@@ -284,6 +288,110 @@ Data Targa(bool rle) {
     return b.d;
 }
 
+Data Dbase() {
+    Buf b;
+    b.le(0x03, 1).le(96, 1).le(5, 1).le(17, 1).le(2, 4).le(97, 2).le(9, 2).to(32);
+    b.s("NAME").to(32 + 11).s("C").to(32 + 16).le(5, 1).to(64);
+    b.s("AGE").to(64 + 11).s("N").to(64 + 16).le(3, 1).to(96).le(0x0D, 1);
+    return b.s(" Alice 30 Bob   41\x1A").d;
+}
+
+Data Worksheet() {
+    Buf b;
+    b.s("\0\0\x02\0\x06\x04"s).le(6, 2).le(8, 2).le(0, 8);
+    b.le(0x0D, 2).le(7, 2).le(0xFF, 1).le(0, 2).le(0, 2).le(42, 2);
+    return b.le(1, 2).le(0, 2).d;
+}
+
+Data Metafile(bool placeable) {
+    Buf b;
+    if (placeable) {
+        b.s("\xD7\xCD\xC6\x9A").le(0, 2).le(0, 2).le(0, 2).le(100, 2).le(100, 2).le(1440, 2);
+        b.le(0, 4);
+        std::uint32_t sum = 0;
+        for (std::size_t i = 0; i < 20; i += 2)
+            sum ^= b.d[i] | std::uint32_t{b.d[i + 1]} << 8;
+        b.le(sum, 2);
+    }
+    b.le(1, 2).le(9, 2).le(0x300, 2).le(16, 4).le(0, 2).le(4, 4).le(0, 2);
+    b.le(4, 4).le(0x103, 2).le(1, 2); // SetMapMode
+    return b.le(3, 4).le(0, 2).d;
+}
+
+Data Shortcut() {
+    Buf b;
+    b.s("\x4C\0\0\0\x01\x14\x02\0\0\0\0\0\xC0\0\0\0\0\0\0\x46"s).le(3, 4).le(0x20, 4);
+    b.fill(24).le(1234, 4).le(0, 4).le(1, 4).le(0, 2).to(0x4C);
+    b.le(2, 2).le(0, 2);                        // an empty ID list
+    return b.le(0x1C, 4).le(0x1C, 4).to(108).d; // the link info
+}
+
+Data Utf16(std::string_view s) {
+    Buf b;
+    b.s("\xFF\xFE");
+    for (const char c : s)
+        b.le(static_cast<std::uint8_t>(c), 2);
+    return b.d;
+}
+
+const std::string RegistryBody =
+    "\r\n\r\n[HKEY_CURRENT_USER\\Software\\Test]\r\n\"Name\"=\"Value\"\r\n";
+
+Data Rtf() {
+    return Buf().s("{\\rtf1\\ansi{\\fonttbl\\f0 Times;}\\f0 Hello \\{world\\}\\par}\r\n").d;
+}
+
+Data Pdf() {
+    return Buf().s("%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n").d;
+}
+
+Data JavaClass() {
+    return Buf().s("\xCA\xFE\xBA\xBE\0\0\0\x34\0\x03\x01\0\x01\x41\x07\0\x01\0\x21\0\x02\0\0"s).d;
+}
+
+Data Universal() {
+    return Buf()
+        .s("\xCA\xFE\xBA\xBE")
+        .be(1, 4)
+        .be(0x01000007, 4)
+        .be(3, 4)
+        .be(28, 4)
+        .be(4, 4)
+        .be(2, 4)
+        .s("\xCF\xFA\xED\xFE")
+        .d;
+}
+
+Data Elf() {
+    Buf b;
+    b.s("\x7F"
+        "ELF\x02\x01\x01"s)
+        .to(16)
+        .le(3, 2)
+        .le(0x3E, 2)
+        .le(1, 4)
+        .le(0, 8)
+        .le(64, 8);
+    b.le(0, 8).le(0, 4).le(64, 2).le(56, 2).le(1, 2).le(64, 2).le(0, 2).le(0, 2);
+    return b.le(6, 4).to(120).d;
+}
+
+Data Sqlite() {
+    Buf b;
+    b.s("SQLite format 3\0"s).be(512, 2).le(1, 1).le(1, 1).le(0, 1).s("\x40\x20\x20");
+    b.be(1, 4).be(2, 4).to(92).be(1, 4).be(3046000, 4);
+    return b.to(1024).d;
+}
+
+Data Gzip() {
+    return Buf()
+        .s("\x1F\x8B\x08\x08\0\0\0\0\0\x03"
+           "a.txt\0\x4B\x4C\x04\0"s)
+        .be(0x9E83486D, 4)
+        .le(2, 4)
+        .d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -330,6 +438,27 @@ std::vector<Case> Cases() {
          true},
         {"run-length Targa image", Targa(true), "Targa image", 24,
          [](Data& d) { PutLe(d, 12, 0, 2); }, 0, true},
+        {"dBASE table", Dbase(), "dBASE table", 32, [](Data& d) { PutLe(d, 10, 10, 2); }, 40, true},
+        {"Lotus worksheet", Worksheet(), "Lotus 1-2-3 worksheet", 48,
+         [](Data& d) { PutLe(d, 6, 0x1234, 2); }, 8},
+        {"metafile", Metafile(false), "Windows metafile", 40, [](Data& d) { PutLe(d, 6, 10, 4); },
+         0},
+        {"placeable metafile", Metafile(true), "Windows metafile", 48, [](Data& d) { d[20] ^= 1; },
+         20},
+        {"shortcut", Shortcut(), "Windows shortcut", 160, [](Data& d) { PutLe(d, 60, 5, 4); }, 40},
+        {"registry file", Of("REGEDIT4" + RegistryBody), "Windows registry file", 64,
+         [](Data& d) { d[12] = 'X'; }, 10},
+        {"UTF-16 registry file", Utf16("Windows Registry Editor Version 5.00" + RegistryBody),
+         "Windows registry file", 592, [](Data& d) { d[90] = 1; }, 78},
+        {"RTF document", Rtf(), "RTF document", 40, [](Data& d) { d[5] = '2'; }, 20},
+        {"PDF document", Pdf(), "PDF document", 56, [](Data& d) { d[7] = 'x'; }, 10},
+        {"Java class", JavaClass(), "Java class or Mach-O universal binary", 32,
+         [](Data& d) { d[10] = 2; }, 9},
+        {"Mach-O universal binary", Universal(), "Java class or Mach-O universal binary", 32,
+         [](Data& d) { PutBe(d, 16, 4, 4); }, 0},
+        {"ELF executable", Elf(), "ELF executable", 112, [](Data& d) { PutLe(d, 52, 60, 2); }, 40},
+        {"SQLite database", Sqlite(), "SQLite database", 128, [](Data& d) { d[21] = 65; }, 50},
+        {"gzip data", Gzip(), "gzip data", 38, [](Data& d) { d[16] = 0x07; }, 12},
     };
 }
 
