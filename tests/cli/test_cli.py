@@ -1245,7 +1245,9 @@ class Recover(Scratch):
             "numeric table": numeric_table(),
             "upper-case macro header": macro_header(),
             "80% spaces": spaced_text(),
-            "ELF executable": elf_sample()[:16384],
+            # Whole: a program cut short has tables past its end, and
+            # nothing checks the structure of what remains.
+            "ELF executable": open("/bin/true", "rb").read(),
             "message catalogue": catalog_sample(),
             "letter": (ENGLISH * 3).encode(),
             "hex table": hex_table,
