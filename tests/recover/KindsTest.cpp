@@ -392,6 +392,136 @@ Data Gzip() {
         .d;
 }
 
+// Bits written most significant first, as bzip2 writes them.
+struct Bits {
+    Data d;
+    int used = 8;
+    Bits& put(std::uint64_t v, int n) {
+        for (int i = n; i-- > 0;) {
+            if (used == 8) {
+                d.push_back(0);
+                used = 0;
+            }
+            d.back() = static_cast<std::uint8_t>(d.back() | ((v >> i) & 1) << (7 - used++));
+        }
+        return *this;
+    }
+};
+
+Data Bzip2() {
+    Bits b;
+    for (const char c : "BZh91AY&SY"s)
+        b.put(static_cast<std::uint8_t>(c), 8);
+    b.put(0x12345678, 32).put(0x5, 3).put(0x177245385090ull, 48).put(0xCAFEF00D, 32);
+    return b.d;
+}
+
+Data Xz() {
+    Buf b;
+    b.s("\xFD"
+        "7zXZ\0\0\x01"s);
+    b.le(Crc(b.d, 6, 8), 4).s("\0\0\0\0\x11\x22\x33\x44"s);
+    const std::size_t footer = b.d.size();
+    b.le(0, 4).le(1, 4).s("\0\x01YZ"s);
+    PutLe(b.d, footer, Crc(b.d, footer + 4, footer + 10), 4);
+    return b.d;
+}
+
+Data SevenZip() {
+    Buf b;
+    b.s("7z\xBC\xAF\x27\x1C\0\x04"s).le(0, 4).le(0, 8).le(4, 8).le(0x1234, 4);
+    PutLe(b.d, 8, Crc(b.d, 12, 32), 4);
+    return b.s("\x01\x04\x06\0"s).d;
+}
+
+Data Rar4() {
+    Buf b;
+    b.s("Rar!\x1A\x07\0"s).le(0, 2).le(0x73, 1).le(0, 2).le(13, 2).fill(6);
+    PutLe(b.d, 7, Crc(b.d, 9, 20) & 0xFFFF, 2);
+    return b.s("\xC4\x3D\x7B\x00\x40\x07\x00"s).d;
+}
+
+Data Rar5() {
+    Buf b;
+    b.s("Rar!\x1A\x07\x01\0"s).le(0, 4).s("\x03\x01\x00\x00"s);
+    PutLe(b.d, 8, Crc(b.d, 12, 16), 4);
+    return b.s("\x1D\x77\x56\x51\x03\x05\x04\x00"s).d;
+}
+
+Data Zstd() {
+    return Buf().s("\x28\xB5\x2F\xFD\x20\x02\x11\0\0hi"s).d;
+}
+
+std::uint32_t OggCrc(const Data& d) {
+    std::uint32_t c = 0;
+    for (const std::uint8_t b : d) {
+        c ^= std::uint32_t{b} << 24;
+        for (int k = 0; k < 8; ++k)
+            c = (c << 1) ^ (0x04C11DB7u & (0u - (c >> 31)));
+    }
+    return c;
+}
+
+Data Ogg() {
+    Buf b;
+    b.s("OggS\0\x02"s).le(0, 8).le(1234, 4).le(0, 4).le(0, 4).le(1, 1).le(30, 1);
+    b.s("\x01vorbis").to(58, 0x11);
+    PutLe(b.d, 22, OggCrc(b.d), 4);
+    return b.d;
+}
+
+Data Flac() {
+    Buf b;
+    b.s("fLaC\x80\0\0\x22"s).be(4096, 2).be(4096, 2).be(0, 3).be(0, 3);
+    b.s("\x0A\xC4\x42\xF0\0\0\0\0"s).fill(16);
+    return b.s("\xFF\xF8\x69\x18\0\0").d;
+}
+
+Data Mp4() {
+    Buf b;
+    b.be(20, 4).s("ftypisom").be(0x200, 4).s("isom").be(8, 4).s("free");
+    return b.be(16, 4).s("mdat").fill(8, 0x42).d;
+}
+
+Data Woff() {
+    Buf b;
+    b.s("wOFF").be(0x10000, 4).be(68, 4).be(1, 2).be(0, 2).to(44);
+    return b.s("cmap").be(64, 4).be(4, 4).be(4, 4).be(0, 4).fill(4, 1).d;
+}
+
+Data TrueType() {
+    Buf b;
+    b.s("\0\x01\0\0"s).be(2, 2).be(32, 2).be(1, 2).be(0, 2);
+    b.s("cmap").be(0, 4).be(44, 4).be(4, 4).s("head").be(0, 4).be(48, 4).be(4, 4);
+    return b.fill(8, 1).d;
+}
+
+Data Wasm() {
+    return Buf().s("\0asm\x01\0\0\0\x01\x04\x01\x60\0\0"s).d;
+}
+
+Data Catalog() {
+    Buf b;
+    b.s("\xDE\x12\x04\x95").le(0, 4).le(1, 4).le(28, 4).le(36, 4).le(0, 4).le(44, 4);
+    return b.le(0, 4).le(44, 4).le(5, 4).le(45, 4).s("\0hello\0"s).d;
+}
+
+Data TimeZone() {
+    Buf b;
+    b.s("TZif").to(20).be(1, 4).be(1, 4).be(0, 4).be(0, 4).be(1, 4).be(4, 4);
+    return b.be(0, 4).le(0, 1).le(0, 1).s("UTC\0"s).le(0, 1).le(0, 1).d;
+}
+
+Data Debian() {
+    return Buf()
+        .s("!<arch>\ndebian-binary   ")
+        .to(8 + 48, ' ')
+        .s("4")
+        .to(8 + 58, ' ')
+        .s("`\n2.0\n")
+        .d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -438,6 +568,24 @@ std::vector<Case> Cases() {
          true},
         {"run-length Targa image", Targa(true), "Targa image", 24,
          [](Data& d) { PutLe(d, 12, 0, 2); }, 0, true},
+        {"bzip2 data", Bzip2(), "bzip2 data", 72, nullptr, 10},
+        {"xz data", Xz(), "xz data", 48, [](Data& d) { d[8] ^= 1; }, 8},
+        {"7-Zip archive", SevenZip(), "7-Zip archive", 48, [](Data& d) { d[20] = 8; }, 20},
+        {"RAR 4 archive", Rar4(), "RAR archive", 48, [](Data& d) { d[10] = 1; }, 10},
+        {"RAR 5 archive", Rar5(), "RAR archive", 48, [](Data& d) { d[15] = 1; }, 10},
+        {"Zstandard data", Zstd(), "Zstandard data", 32, [](Data& d) { d[4] |= 8; }, 4},
+        {"Ogg media", Ogg(), "Ogg media", 40, [](Data& d) { d[40] ^= 1; }, 20},
+        {"FLAC audio", Flac(), "FLAC audio", 32, [](Data& d) { d[7] = 35; }, 30},
+        {"MP4 media", Mp4(), "MP4/QuickTime media", 32, [](Data& d) { PutBe(d, 20, 4, 4); }, 10},
+        {"WOFF font", Woff(), "WOFF font", 32, [](Data& d) { PutBe(d, 8, 60, 4); }, 10},
+        {"TrueType font", TrueType(), "TrueType font", 72,
+         [](Data& d) { std::copy_n("abcd", 4, d.begin() + 28); }, 12},
+        {"WebAssembly module", Wasm(), "WebAssembly module", 32, [](Data& d) { d[4] = 2; }, 6},
+        {"message catalog", Catalog(), "gettext message catalog", 96,
+         [](Data& d) { PutLe(d, 32, 10, 4); }, 0},
+        {"time zone data", TimeZone(), "time zone data", 96, [](Data& d) { PutBe(d, 40, 3, 4); },
+         30},
+        {"Debian package", Debian(), "Debian package", 168, [](Data& d) { d[70] = '1'; }, 40},
         {"dBASE table", Dbase(), "dBASE table", 32, [](Data& d) { PutLe(d, 10, 10, 2); }, 40, true},
         {"Lotus worksheet", Worksheet(), "Lotus 1-2-3 worksheet", 48,
          [](Data& d) { PutLe(d, 6, 0x1234, 2); }, 8},
@@ -482,6 +630,8 @@ TEST(Kinds, StructureBehindEachSignature) {
         ASSERT_TRUE(apart);
         EXPECT_EQ(apart->Check, Structure::Verified) << apart->Why;
 
+        if (!c.Break)
+            continue;
         Data broken = c.File;
         c.Break(broken);
         const auto contradicted = First(Whole(broken));
