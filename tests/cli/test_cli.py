@@ -1295,6 +1295,17 @@ class Recover(Scratch):
                 r = run(["decrypt", "--auto", "--force", fifo, self.path("out")], timeout=60)
                 writer.join()
                 self.assertEqual((r.returncode, self.read("out")), (0, plain), r.stderr)
+        # A program's structure is checked against the file's size: known for
+        # a file on standard input, not for a pipe longer than the sample.
+        program = open("/bin/true", "rb").read()
+        self.assertGreater(len(program), 16384)
+        source = self.write("program.v", encipher(program, True, 77))
+        with open(source, "rb") as f:
+            r = run(["decrypt", "--auto", "-", "-"], stdin=f)
+        self.assertEqual((r.returncode, r.stdout), (0, program), r.stderr)
+        r = run(["decrypt", "--auto", "-", "-"], input=self.read("program.v"))
+        self.assertEqual((r.returncode, r.stdout), (1, b""))
+        self.assertIn(b"the size of a stream is not known", r.stderr)
         # A FIFO nobody writes to is an empty source, refused at once.
         r = run(["decrypt", "--auto", self.path("fifo"), self.path("none")], timeout=60)
         self.assertEqual(r.returncode, 1)
