@@ -260,7 +260,8 @@ TEST(Witnesses, TextIsCleanInItsEncoding) {
         {"ends in a DOS end mark\r\n\x1A\x1A", ""},
         {std::string("a NUL\0here", 10), "a NUL"},
         {"a bell \x07 here", "the control 0x07"},
-        {std::string(300, 'x'), "no space or line break"},
+        {std::string(600, '\xE9'), "not one space or line break"},
+        {std::string(600, 'x'), ""},
     };
     for (const auto& [text, fault] : eightBit) {
         const std::string why = UncleanText(Of(text), ByteClass::Text, "ASCII text");
