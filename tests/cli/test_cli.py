@@ -1221,6 +1221,17 @@ class Recover(Scratch):
                               r"Level 2 on, shift 9, [\d.]+ bits; UTF-16BE text, Level 1 on")
         self.assertIn("noise.bin: not deciphered: cannot tell", err)
         self.assertIn("2 of 4 files failed", err)
+        # What --json says of them: every witness that applies agrees with
+        # the written ones; the refused one names its objections.
+        status, results, _ = self.recover_json(*sure, unsure)
+        for result in results:
+            with self.subTest(result["file"]):
+                objections = [w["name"] for w in result["witnesses"]
+                              if w["applies"] and not w["agrees"]]
+                self.assertEqual(result["sure"], not objections, result["witnesses"])
+                self.assertEqual(result["sure"], result["file"] in sure)
+        self.assertIn("level 1", [w["name"] for w in results[2]["witnesses"]
+                                  if w["applies"] and not w["agrees"]])
 
         r = run(["decrypt", "--auto", sure[0], self.path("plain")])
         self.assertEqual((r.returncode, self.read("plain")), (0, text), r.stderr)
