@@ -1284,6 +1284,24 @@ class Recover(Scratch):
             if kind != "hex table":
                 self.assertGreater(written, 0, kind)
 
+    def test_decrypt_auto_looks_at_the_end_of_a_long_file(self):
+        # Beyond the sample recover reads first, and of odd size: the end is
+        # read too, with the pairs of the whole file.
+        text = (ENGLISH * 80 + "!").encode()
+        self.assertEqual(len(text) % 2, 1)
+        for damaged in (False, True):
+            with self.subTest(damaged=damaged):
+                plain = text[:-50] + b"\0" + text[-49:] if damaged else text
+                source = self.write("long.v", encipher(plain, True, 77))
+                r = run(["decrypt", "--auto", "--force", source, self.path("out")])
+                if damaged:
+                    self.assertEqual(r.returncode, 1)
+                    self.assertIn(b"in the file's last bytes: a NUL", r.stderr)
+                    self.assertFalse(os.path.exists(self.path("out")))
+                else:
+                    self.assertEqual((r.returncode, self.read("out")), (0, plain), r.stderr)
+                    os.unlink(self.path("out"))
+
     def test_decrypt_auto_reads_a_stream_once_and_whole(self):
         # Longer than the sample recover reads first, and shorter.
         for plain in [(ENGLISH * 100).encode(), (ENGLISH * 2).encode()]:
