@@ -730,6 +730,12 @@ TEST(Kinds, MutatedFilesAreReadSafely) {
         SCOPED_TRACE(c.Name);
         for (int round = 0; round < 300; ++round) {
             Data d = c.File;
+            if (round % 3 == 0) {
+                // Its magic and first fields kept, random bytes behind them.
+                d.resize(c.File.size() + random() % 4096);
+                for (std::size_t i = 4 + random() % 60; i < d.size(); ++i)
+                    d[i] = static_cast<std::uint8_t>(random());
+            }
             for (int k = static_cast<int>(random() % 4); k-- > 0;) {
                 const std::size_t at = random() % d.size();
                 d[at] = random() % 3 == 0 ? 0xFF : static_cast<std::uint8_t>(random());
