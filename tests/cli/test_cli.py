@@ -1204,7 +1204,8 @@ class Recover(Scratch):
                     pw = result["password"]
                     self.assertTrue(pw.isascii() and pw.isprintable())
                     self.assertEqual(sum(pw.encode()) % 255, shift)
-                    keys = ["level1", "level2", "shift", "password", "kind", "why", "score"]
+                    keys = ["level1", "level2", "shift", "levels", "password", "kind", "why",
+                            "score", "offered", "confidence"]
                     self.assertEqual([sorted(c) for c in result["candidates"]],
                                      [sorted(keys)] * len(result["candidates"]))
                     scores = [c["score"] for c in result["candidates"]]
@@ -1386,6 +1387,17 @@ class Recover(Scratch):
                               r"Level 2 on, shift 9, [\d.]+ bits; UTF-16BE text, Level 1 on")
         self.assertIn("noise.bin: not deciphered: cannot tell", err)
         self.assertIn("2 of 4 files failed", err)
+        # What --json says of them: every witness that applies agrees with
+        # the written ones; the refused one names its objections.
+        status, results, _ = self.recover_json(*sure, unsure)
+        for result in results:
+            with self.subTest(result["file"]):
+                objections = [w["name"] for w in result["witnesses"]
+                              if w["applies"] and not w["agrees"]]
+                self.assertEqual(result["sure"], not objections, result["witnesses"])
+                self.assertEqual(result["sure"], result["file"] in sure)
+        self.assertIn("level 1", [w["name"] for w in results[2]["witnesses"]
+                                  if w["applies"] and not w["agrees"]])
 
         r = run(["decrypt", "--auto", sure[0], self.path("plain")])
         self.assertEqual((r.returncode, self.read("plain")), (0, text), r.stderr)
@@ -1410,7 +1422,9 @@ class Recover(Scratch):
             "numeric table": numeric_table(),
             "upper-case macro header": macro_header(),
             "80% spaces": spaced_text(),
-            "ELF executable": elf_sample()[:16384],
+            # Whole: a program cut short has tables past its end, and
+            # nothing checks the structure of what remains.
+            "ELF executable": open("/bin/true", "rb").read(),
             "message catalogue": catalog_sample(),
             "letter": (ENGLISH * 3).encode(),
             "hex table": hex_table,
@@ -1436,6 +1450,24 @@ class Recover(Scratch):
             if kind != "hex table":
                 self.assertGreater(written, 0, kind)
 
+    def test_decrypt_auto_looks_at_the_end_of_a_long_file(self):
+        # Beyond the sample recover reads first, and of odd size: the end is
+        # read too, with the pairs of the whole file.
+        text = (ENGLISH * 80 + "!").encode()
+        self.assertEqual(len(text) % 2, 1)
+        for damaged in (False, True):
+            with self.subTest(damaged=damaged):
+                plain = text[:-50] + b"\0" + text[-49:] if damaged else text
+                source = self.write("long.v", encipher(plain, True, 77))
+                r = run(["decrypt", "--auto", "--force", source, self.path("out")])
+                if damaged:
+                    self.assertEqual(r.returncode, 1)
+                    self.assertIn(b"in the file's last bytes: a NUL", r.stderr)
+                    self.assertFalse(os.path.exists(self.path("out")))
+                else:
+                    self.assertEqual((r.returncode, self.read("out")), (0, plain), r.stderr)
+                    os.unlink(self.path("out"))
+
     def test_decrypt_auto_reads_a_stream_once_and_whole(self):
         # Longer than the sample recover reads first, and shorter.
         for plain in [(ENGLISH * 100).encode(), (ENGLISH * 2).encode()]:
@@ -1458,6 +1490,17 @@ class Recover(Scratch):
                 r = run(["decrypt", "--auto", "--force", fifo, self.path("out")], timeout=60)
                 writer.join()
                 self.assertEqual((r.returncode, self.read("out")), (0, plain), r.stderr)
+        # A program's structure is checked against the file's size: known for
+        # a file on standard input, not for a pipe longer than the sample.
+        program = open("/bin/true", "rb").read()
+        self.assertGreater(len(program), 16384)
+        source = self.write("program.v", encipher(program, True, 77))
+        with open(source, "rb") as f:
+            r = run(["decrypt", "--auto", "-", "-"], stdin=f)
+        self.assertEqual((r.returncode, r.stdout), (0, program), r.stderr)
+        r = run(["decrypt", "--auto", "-", "-"], input=self.read("program.v"))
+        self.assertEqual((r.returncode, r.stdout), (1, b""))
+        self.assertIn(b"the size of a stream is not known", r.stderr)
         # A FIFO nobody writes to is an empty source, refused at once.
         r = run(["decrypt", "--auto", self.path("fifo"), self.path("none")], timeout=60)
         self.assertEqual(r.returncode, 1)
