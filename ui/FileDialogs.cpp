@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -175,9 +176,21 @@ const QStringList& DialogFilters() {
 
 } // namespace
 
-QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
-    auto* dialog = new TFileDialog(parent);
-    dialog->setObjectName(QLatin1String(name));
+namespace {
+
+// A dialog's listing watches every folder it has shown, from a watcher on
+// the user-interface thread: hidden, it would still wake the program at each
+// change there. Off while the dialog is not shown; a dialog that is shown
+// again is a new one, whose listing is read afresh and watched.
+void StopWatching(QFileDialog* dialog) {
+    for (auto* model : dialog->findChildren<QFileSystemModel*>())
+        model->setOption(QFileSystemModel::DontWatchForChanges);
+}
+
+TFileDialog* NewFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode,
+                           const QString& folder) {
+    auto* dialog = new TFileDialog(parent, QString(), folder);
+    dialog->setObjectName(name);
     // Qt's own dialog behaves the same on every desktop: filters, initial
     // folder, remembered name and the replace prompt.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -192,7 +205,25 @@ QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::Acce
     return dialog;
 }
 
-QString RunFileDialog(QFileDialog* dialog, const QString& initialDir, const QString& lastName) {
+} // namespace
+
+QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
+    TFileDialog* dialog =
+        NewFileDialog(parent, QLatin1String(name), mode, QCoreApplication::applicationDirPath());
+    StopWatching(dialog);
+    return dialog;
+}
+
+QString RunFileDialog(QFileDialog*& dialog, const QString& initialDir, const QString& lastName) {
+    QFileDialog* used = dialog;
+    dialog =
+        NewFileDialog(used->parentWidget(), used->objectName(), used->acceptMode(), initialDir);
+    // What the user chose in the last one: the list or the details, its size.
+    dialog->setViewMode(used->viewMode());
+    if (used->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        dialog->resize(used->size());
+    delete used;
+
     dialog->setDirectory(initialDir);
     // Made anew at each opening: a folder made since the last one shows up.
     dialog->setSidebarUrls(SidebarFolders());
@@ -200,7 +231,9 @@ QString RunFileDialog(QFileDialog* dialog, const QString& initialDir, const QStr
     // An absolute name also opens its own folder, as the old dialogs did.
     if (!lastName.isEmpty())
         dialog->selectFile(lastName);
-    if (dialog->exec() != QDialog::Accepted)
+    const int answer = dialog->exec();
+    StopWatching(dialog);
+    if (answer != QDialog::Accepted)
         return {};
     const QStringList files = dialog->selectedFiles();
     return files.isEmpty() ? QString() : files.first();
