@@ -11,6 +11,7 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QUrl>
@@ -187,6 +188,39 @@ void StopWatching(QFileDialog* dialog) {
         model->setOption(QFileSystemModel::DontWatchForChanges);
 }
 
+// Centres the dialog's frame over the window's, on the window's screen. The
+// window starts near the screen's corner, where a dialog of Qt's size would
+// stick out and be pushed into the corner; there the dialog is made as much
+// smaller as it takes to sit centred, down to the least it needs. The frame
+// the window manager will add is taken to be as wide as the window's.
+QSize PlaceOver(QWidget* dialog, QWidget* window, QSize wanted) {
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return wanted;
+    const QRect area = screen->availableGeometry();
+    const QRect over = window->frameGeometry();
+    const QPoint centre = over.center();
+    const QSize frame = over.size() - window->size();
+    const int roomX = 2 * std::min(centre.x() - area.left(), area.right() - centre.x());
+    const int roomY = 2 * std::min(centre.y() - area.top(), area.bottom() - centre.y());
+    const QSize least = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+    const QSize size = wanted.boundedTo(QSize(roomX, roomY) - frame).expandedTo(least);
+    dialog->resize(size);
+    QRect placed(QPoint(), size + frame);
+    placed.moveCenter(centre);
+    // Where even the least does not fit, the screen's edge wins.
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    dialog->move(placed.topLeft());
+    return size;
+}
+
+// The size the user last gave a dialog, and the one it was given when placed.
+constexpr char WantedSize[] = "varnholtWantedSize";
+constexpr char PlacedSize[] = "varnholtPlacedSize";
+
 TFileDialog* NewFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode,
                            const QString& folder) {
     auto* dialog = new TFileDialog(parent, QString(), folder);
@@ -220,9 +254,16 @@ QString RunFileDialog(QFileDialog*& dialog, const QString& initialDir, const QSt
         NewFileDialog(used->parentWidget(), used->objectName(), used->acceptMode(), initialDir);
     // What the user chose in the last one: the list or the details, its size.
     dialog->setViewMode(used->viewMode());
-    if (used->testAttribute(Qt::WA_WState_ExplicitShowHide))
-        dialog->resize(used->size());
+    // A size only the user can have made stays wanted, wherever the window is.
+    QSize wanted = used->property(WantedSize).toSize();
+    if (used->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+        used->size() != used->property(PlacedSize).toSize())
+        wanted = used->size();
+    if (!wanted.isValid())
+        wanted = dialog->sizeHint();
     delete used;
+    dialog->setProperty(WantedSize, wanted);
+    dialog->setProperty(PlacedSize, PlaceOver(dialog, dialog->parentWidget()->window(), wanted));
 
     dialog->setDirectory(initialDir);
     // Made anew at each opening: a folder made since the last one shows up.

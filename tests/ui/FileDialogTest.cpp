@@ -206,6 +206,7 @@ class FileDialogTest : public QObject {
     void typedNameIsTaken_data();
     void typedNameIsTaken();
     void sideBarOffersTheProgramsFolderAndTheUsersOwn();
+    void dialogsOpenCentredOverTheWindow_data();
     void dialogsOpenCentredOverTheWindow();
     void closedDialogLeavesTheIdleWindowAsleep();
 
@@ -465,45 +466,47 @@ void FileDialogTest::sideBarOffersTheProgramsFolderAndTheUsersOwn() {
     QCOMPARE(offered, expected);
 }
 
+void FileDialogTest::dialogsOpenCentredOverTheWindow_data() {
+    QTest::addColumn<bool>("moved");
+    // Near the screen's corner, where a dialog of Qt's size would not fit
+    // centred; and where the user has moved it, where one does.
+    QTest::newRow("where the window starts") << false;
+    QTest::newRow("moved to the screen's middle") << true;
+}
+
 void FileDialogTest::dialogsOpenCentredOverTheWindow() {
+    QFETCH(bool, moved);
     WriteFile(Path("centre.txt"), "centre");
-    // Where the user has moved the window, far enough from the screen's
-    // corner that a dialog centred over it fits on the screen.
-    Form1->move(Form1->screen()->availableGeometry().center() - QPoint(40, 40));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        Form1->geometry().contains(Form1->screen()->availableGeometry().center()), PatienceMs);
-    QList<QPair<QRect, QRect>> seen;
-    auto look = [&](QWidget* w) {
-        seen << qMakePair(w->frameGeometry(), w->screen()->availableGeometry());
-    };
+    const QRect screen = Form1->screen()->availableGeometry();
+    if (moved) {
+        Form1->move(screen.center() - QPoint(40, 40));
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->geometry().contains(screen.center()), PatienceMs);
+    }
+    QList<QRect> seen;
     DialogScript script{[&](QWidget* w) {
-                            look(w);
+                            seen << w->frameGeometry();
                             ChooseFile(Path("centre.txt"))(w);
                         },
                         [&](QWidget* w) {
-                            look(w);
+                            seen << w->frameGeometry();
                             QTest::keyClick(w, Qt::Key_Escape);
                         }};
     Form1->EncryptButtonClick();
     QVERIFY(script.Done());
     QCOMPARE(seen.size(), 2);
     const QPoint centre = Form1->frameGeometry().center();
-    for (const auto& [dialog, screen] : seen) {
-        // Over the window's centre, moved only as far as keeps it on the screen.
-        QRect expected = dialog;
-        expected.moveCenter(centre);
-        expected.moveRight(std::min(expected.right(), screen.right()));
-        expected.moveBottom(std::min(expected.bottom(), screen.bottom()));
-        expected.moveLeft(std::max(expected.left(), screen.left()));
-        expected.moveTop(std::max(expected.top(), screen.top()));
-        QVERIFY2((dialog.center() - expected.center()).manhattanLength() <= 4,
-                 qPrintable(QStringLiteral("dialog at %1,%2 %3x%4, window's centre %5,%6")
-                                .arg(dialog.x())
-                                .arg(dialog.y())
-                                .arg(dialog.width())
-                                .arg(dialog.height())
-                                .arg(centre.x())
-                                .arg(centre.y())));
+    for (const QRect& dialog : seen) {
+        const QString where = QStringLiteral("dialog at %1,%2 %3x%4, the window's centre %5,%6")
+                                  .arg(dialog.x())
+                                  .arg(dialog.y())
+                                  .arg(dialog.width())
+                                  .arg(dialog.height())
+                                  .arg(centre.x())
+                                  .arg(centre.y());
+        QVERIFY2((dialog.center() - centre).manhattanLength() <= 4, qPrintable(where));
+        QVERIFY2(screen.contains(dialog), qPrintable(where));
+        // Still a dialog to work in.
+        QVERIFY2(dialog.width() >= 400 && dialog.height() >= 300, qPrintable(where));
     }
 }
 
