@@ -158,6 +158,11 @@ def main():
             about = wait_for("the About box", lambda: find("^About$"))[0]
             wait_for("the About box's frame", lambda: "=" in run(
                 env, "xprop", "-id", about, "_NET_FRAME_EXTENTS"))
+            # Beside the window rather than over it, at the same height.
+            mx, my, mw, _ = framed(env, main_window)
+            run(env, "xdotool", "windowmove", "--sync", about, str(mx + mw + MARGIN), str(my))
+            wait_for("the About box beside the window",
+                     lambda: framed(env, about)[0] >= mx + mw)
             shoot(env, [main_window, about], os.path.join(out, "main.png"))
         finally:
             for p in reversed(started):
