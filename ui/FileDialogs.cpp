@@ -175,10 +175,6 @@ const QStringList& DialogFilters() {
     return filters;
 }
 
-} // namespace
-
-namespace {
-
 // A dialog's listing watches every folder it has shown, from a watcher on
 // the user-interface thread: hidden, it would still wake the program at each
 // change there. Off while the dialog is not shown; a dialog that is shown
