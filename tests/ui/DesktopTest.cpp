@@ -87,7 +87,7 @@ class DesktopTest : public QObject {
     void launcherShowsTheJobAndIsClearedAtItsEnd();
     void exitDuringAJobClearsTheLauncher();
     void gaugeDescribesBytesAndTimeLeft();
-    void screenReaderHearsTheJobsProgress();
+    void screenReaderReadsTheJobsProgress();
     void descriptionWords_data();
     void descriptionWords();
 
@@ -191,7 +191,7 @@ void DesktopTest::gaugeDescribesBytesAndTimeLeft() {
     QCOMPARE(Form1->Gauge1->toolTip(), QStringLiteral("2,048,000 of 2,048,000 bytes"));
 }
 
-void DesktopTest::screenReaderHearsTheJobsProgress() {
+void DesktopTest::screenReaderReadsTheJobsProgress() {
     QAccessibleInterface* gauge = QAccessible::queryAccessibleInterface(Form1->Gauge1);
     QVERIFY(gauge);
     QAccessibleValueInterface* value = gauge->valueInterface();
