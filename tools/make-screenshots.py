@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Takes the screenshots the AppStream metainfo shows: the built program on
-its own Xvfb under openbox, each window with its frame, as PNG files.
+"""Takes the screenshot for a software centre: the built program at scale 2
+on its own Xvfb under openbox, the main window and its About box with their
+frames on a plain desktop, as a PNG file.
 
     python3 tools/make-screenshots.py [EXECUTABLE] [OUTPUT_DIR]
     # defaults: build/Varnholt, packaging/screenshots (main.png)
@@ -21,6 +22,9 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, ".."))
 PATIENCE = 60  # seconds for any one thing to appear
+SCALE = 2  # as on a HiDPI desktop; software centres show pictures this size
+MARGIN = 24 * SCALE  # of desktop around the windows
+DESKTOP = bytes((0x3a, 0x6e, 0xa5))  # the plain desktop's colour
 
 
 def wait_for(what, check):
@@ -86,11 +90,14 @@ def framed(env, window):
     return x - left, y - top, w + left + right, h + top + bottom
 
 
-def shoot(env, window, path):
-    # The picture once two looks in a row agree: the window has finished
-    # drawing (and the window manager framing it).
+def shoot(env, windows, path):
+    """The windows' frames and a margin of desktop around them. Taken once the
+    main window has finished drawing (two looks in a row agree) and the rest
+    have had a moment: the About box's background keeps changing."""
+    frames = [framed(env, w) for w in windows]
+
     def settled():
-        x, y, w, h = framed(env, window)
+        x, y, w, h = frames[0]
         shot = [row[3 * x:3 * (x + w)] for row in root_pixels(env)[2][y:y + h]]
         if settled.last == shot:
             return shot
@@ -98,8 +105,23 @@ def shoot(env, window, path):
         return None
 
     settled.last = None
-    write_png(path, wait_for(f"window {window} to settle", settled))
-    print(f"wrote {path}")
+    wait_for("the windows to settle", settled)
+    time.sleep(1)
+    width, height, rows = root_pixels(env)
+    left = max(0, min(x for x, _, _, _ in frames) - MARGIN)
+    top = max(0, min(y for _, y, _, _ in frames) - MARGIN)
+    right = min(width, max(x + w for x, _, w, _ in frames) + MARGIN)
+    bottom = min(height, max(y + h for _, y, _, h in frames) + MARGIN)
+    picture = []
+    for y in range(top, bottom):
+        row = bytearray(DESKTOP * (right - left))
+        for fx, fy, fw, fh in frames:
+            if fy <= y < fy + fh:
+                a, b = max(fx, left), min(fx + fw, right)
+                row[3 * (a - left):3 * (b - left)] = rows[y][3 * a:3 * b]
+        picture.append(bytes(row))
+    write_png(path, picture)
+    print(f"wrote {path}: {right - left} x {bottom - top}")
 
 
 def main():
@@ -112,14 +134,14 @@ def main():
         try:
             read_end, write_end = os.pipe()
             xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                     "1024x600x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                                     "1600x1000x24", "-nolisten", "tcp"], pass_fds=[write_end],
                                     stderr=subprocess.DEVNULL)
             started.append(xvfb)
             os.close(write_end)
             with os.fdopen(read_end) as f:
                 display = ":" + f.readline().strip()
             env = dict(os.environ, DISPLAY=display, HOME=home, QT_QPA_PLATFORM="xcb",
-                       LC_ALL="C.UTF-8")
+                       LC_ALL="C.UTF-8", QT_SCALE_FACTOR=str(SCALE))
             started.append(subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             wait_for("openbox", lambda: "window id" in run(env, "xprop", "-root",
@@ -131,7 +153,17 @@ def main():
             # Framed by openbox before the picture is taken.
             wait_for("the window's frame", lambda: "=" in run(
                 env, "xprop", "-id", main_window, "_NET_FRAME_EXTENTS"))
-            shoot(env, main_window, os.path.join(out, "main.png"))
+            run(env, "xdotool", "windowactivate", "--sync", main_window)
+            run(env, "xdotool", "key", "--window", main_window, "ctrl+a")
+            about = wait_for("the About box", lambda: find("^About$"))[0]
+            wait_for("the About box's frame", lambda: "=" in run(
+                env, "xprop", "-id", about, "_NET_FRAME_EXTENTS"))
+            # Beside the window rather than over it, at the same height.
+            mx, my, mw, _ = framed(env, main_window)
+            run(env, "xdotool", "windowmove", "--sync", about, str(mx + mw + MARGIN), str(my))
+            wait_for("the About box beside the window",
+                     lambda: framed(env, about)[0] >= mx + mw)
+            shoot(env, [main_window, about], os.path.join(out, "main.png"))
         finally:
             for p in reversed(started):
                 p.terminate()

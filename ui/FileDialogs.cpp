@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QUrl>
@@ -173,11 +175,52 @@ const QStringList& DialogFilters() {
     return filters;
 }
 
-} // namespace
+// A dialog's listing watches every folder it has shown, from a watcher on
+// the user-interface thread: hidden, it would still wake the program at each
+// change there. Off while the dialog is not shown; a dialog that is shown
+// again is a new one, whose listing is read afresh and watched.
+void StopWatching(QFileDialog* dialog) {
+    for (auto* model : dialog->findChildren<QFileSystemModel*>())
+        model->setOption(QFileSystemModel::DontWatchForChanges);
+}
 
-QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
-    auto* dialog = new TFileDialog(parent);
-    dialog->setObjectName(QLatin1String(name));
+// Centres the dialog's frame over the window's, on the window's screen. The
+// window starts near the screen's corner, where a dialog of Qt's size would
+// stick out and be pushed into the corner; there the dialog is made as much
+// smaller as it takes to sit centred, down to the least it needs. The frame
+// the window manager will add is taken to be as wide as the window's.
+QSize PlaceOver(QWidget* dialog, QWidget* window, QSize wanted) {
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return wanted;
+    const QRect area = screen->availableGeometry();
+    const QRect over = window->frameGeometry();
+    const QPoint centre = over.center();
+    const QSize frame = over.size() - window->size();
+    const int roomX = 2 * std::min(centre.x() - area.left(), area.right() - centre.x());
+    const int roomY = 2 * std::min(centre.y() - area.top(), area.bottom() - centre.y());
+    const QSize least = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+    const QSize size = wanted.boundedTo(QSize(roomX, roomY) - frame).expandedTo(least);
+    dialog->resize(size);
+    QRect placed(QPoint(), size + frame);
+    placed.moveCenter(centre);
+    // Where even the least does not fit, the screen's edge wins.
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    dialog->move(placed.topLeft());
+    return size;
+}
+
+// The size the user last gave a dialog, and the one it was given when placed.
+constexpr char WantedSize[] = "varnholtWantedSize";
+constexpr char PlacedSize[] = "varnholtPlacedSize";
+
+TFileDialog* NewFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode,
+                           const QString& folder) {
+    auto* dialog = new TFileDialog(parent, QString(), folder);
+    dialog->setObjectName(name);
     // Qt's own dialog behaves the same on every desktop: filters, initial
     // folder, remembered name and the replace prompt.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -192,7 +235,32 @@ QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::Acce
     return dialog;
 }
 
-QString RunFileDialog(QFileDialog* dialog, const QString& initialDir, const QString& lastName) {
+} // namespace
+
+QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
+    TFileDialog* dialog =
+        NewFileDialog(parent, QLatin1String(name), mode, QCoreApplication::applicationDirPath());
+    StopWatching(dialog);
+    return dialog;
+}
+
+QString RunFileDialog(QFileDialog*& dialog, const QString& initialDir, const QString& lastName) {
+    QFileDialog* used = dialog;
+    dialog =
+        NewFileDialog(used->parentWidget(), used->objectName(), used->acceptMode(), initialDir);
+    // What the user chose in the last one: the list or the details, its size.
+    dialog->setViewMode(used->viewMode());
+    // A size only the user can have made stays wanted, wherever the window is.
+    QSize wanted = used->property(WantedSize).toSize();
+    if (used->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+        used->size() != used->property(PlacedSize).toSize())
+        wanted = used->size();
+    if (!wanted.isValid())
+        wanted = dialog->sizeHint();
+    delete used;
+    dialog->setProperty(WantedSize, wanted);
+    dialog->setProperty(PlacedSize, PlaceOver(dialog, dialog->parentWidget()->window(), wanted));
+
     dialog->setDirectory(initialDir);
     // Made anew at each opening: a folder made since the last one shows up.
     dialog->setSidebarUrls(SidebarFolders());
@@ -200,7 +268,9 @@ QString RunFileDialog(QFileDialog* dialog, const QString& initialDir, const QStr
     // An absolute name also opens its own folder, as the old dialogs did.
     if (!lastName.isEmpty())
         dialog->selectFile(lastName);
-    if (dialog->exec() != QDialog::Accepted)
+    const int answer = dialog->exec();
+    StopWatching(dialog);
+    if (answer != QDialog::Accepted)
         return {};
     const QStringList files = dialog->selectedFiles();
     return files.isEmpty() ? QString() : files.first();

@@ -1,6 +1,7 @@
 #include "ui/Gauge.h"
 
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <QPainter>
 
@@ -8,19 +9,33 @@
 
 namespace {
 
-// Screen readers see the gauge as a progress bar that reads its percentage,
-// and, as its description, the bytes done and the time left. It offers no
-// value to set: the desktop's bridge gives anything with a value interface
-// Increase and Decrease actions, which a read-only gauge must not offer.
-class GaugeAccessible : public QAccessibleWidget {
+// Screen readers see the gauge as a progress bar with a value from 0 to 100,
+// which they read out as the job goes on, its percentage as the value's text
+// and, as its description, the bytes done and the time left. The value is
+// read-only: the desktop's bridge still lists Increase and Decrease for
+// anything with a value, as for the toolkit's own progress bar, and they do
+// nothing here.
+class GaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
   public:
     explicit GaugeAccessible(TGauge* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value)
             return QStringLiteral("%1%").arg(Gauge()->Progress());
         return QAccessibleWidget::text(t);
     }
+
+    QVariant currentValue() const override { return Gauge()->Progress(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
 
   private:
     TGauge* Gauge() const { return static_cast<TGauge*>(widget()); }

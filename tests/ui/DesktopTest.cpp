@@ -1,6 +1,6 @@
 // What the desktop sees of a running job: the launcher-entry signal on a
 // private session bus (the test runs under dbus-run-session), and the gauge's
-// tooltip and accessible description.
+// tooltip, accessible description and accessible value.
 #include "job/CipherJob.h"
 #include "tests/Patience.h"
 #include "tests/ui/DialogScript.h"
@@ -11,6 +11,7 @@
 #include "ui/TickTimer.h"
 
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QAction>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -18,6 +19,9 @@
 #include <QDBusMetaType>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -83,6 +87,7 @@ class DesktopTest : public QObject {
     void launcherShowsTheJobAndIsClearedAtItsEnd();
     void exitDuringAJobClearsTheLauncher();
     void gaugeDescribesBytesAndTimeLeft();
+    void screenReaderReadsTheJobsProgress();
     void descriptionWords_data();
     void descriptionWords();
 
@@ -184,6 +189,41 @@ void DesktopTest::gaugeDescribesBytesAndTimeLeft() {
     QVERIFY(RunUntil([] { return !JobRunning(); }));
     QCOMPARE(gauge->text(QAccessible::Description), QStringLiteral("2,048,000 of 2,048,000 bytes"));
     QCOMPARE(Form1->Gauge1->toolTip(), QStringLiteral("2,048,000 of 2,048,000 bytes"));
+}
+
+void DesktopTest::screenReaderReadsTheJobsProgress() {
+    QAccessibleInterface* gauge = QAccessible::queryAccessibleInterface(Form1->Gauge1);
+    QVERIFY(gauge);
+    QAccessibleValueInterface* value = gauge->valueInterface();
+    QVERIFY(value);
+    StartJob(2000 * 1024);
+    // Read as a screen reader reads it while the job runs: the value within
+    // its range, rising, and the same percentage as the value's text.
+    QList<int> heard;
+    QStringList mismatched;
+    QVERIFY(RunUntil([&] {
+        const int now = value->currentValue().toInt();
+        if (heard.isEmpty() || heard.last() != now)
+            heard << now;
+        if (gauge->text(QAccessible::Value) != QStringLiteral("%1%").arg(now))
+            mismatched << gauge->text(QAccessible::Value) + " at " + QString::number(now);
+        return !JobRunning();
+    }));
+    QVERIFY2(mismatched.isEmpty(), qPrintable(mismatched.join(", ")));
+    QVERIFY(std::is_sorted(heard.begin(), heard.end()));
+    QVERIFY2(std::any_of(heard.begin(), heard.end(), [](int v) { return v > 0 && v < 100; }),
+             "no value between 0 and 100 while the job ran");
+    QCOMPARE(heard.last(), 100);
+    QCOMPARE(value->minimumValue().toInt(), 0);
+    QCOMPARE(value->maximumValue().toInt(), 100);
+    QCOMPARE(gauge->text(QAccessible::Value), QStringLiteral("100%"));
+    // The controls keep their names.
+    for (auto [widget, name] : {std::pair<QWidget*, const char*>{Form1->Gauge1, "Progress"},
+                                {Form1->PasswordEdit, "Password"},
+                                {Form1->EncryptButton, "Encrypt"},
+                                {Form1->DecryptButton, "Decrypt"}})
+        QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name),
+                 QString::fromLatin1(name));
 }
 
 void DesktopTest::descriptionWords_data() {

@@ -1,5 +1,6 @@
 // The two file dialogs, driven as a user drives them: they list folders
-// without reading the files in them, and offer no way to delete or rename.
+// without reading the files in them, offer no way to delete or rename, open
+// over the window and, once closed, leave the idle window asleep.
 #include "job/CipherJob.h"
 #include "tests/Patience.h"
 #include "tests/ui/DialogScript.h"
@@ -15,6 +16,12 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -96,6 +103,63 @@ void KeyIntoDialog(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, char text 
     QTest::qWait(20);
 }
 
+// How often this thread has gone to sleep so far: each time its event loop
+// waits for something to happen and is woken again counts one.
+long long MainThreadSleeps() {
+    std::ifstream status("/proc/self/task/" + std::to_string(::getpid()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stoll(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+// The times the idle event loop wakes in the given span while, if churn is
+// set, another thread makes and deletes a file in folder 50 times a second.
+long long WakeUpsWhile(const QString& folder, bool churn, int spanMs) {
+    std::atomic<bool> stop = false;
+    std::thread churner;
+    if (churn) {
+        churner = std::thread([&] {
+            const QByteArray name = QFile::encodeName(folder + "/churn.tmp");
+            while (!stop) {
+                if (FILE* f = std::fopen(name.constData(), "w"))
+                    std::fclose(f);
+                ::unlink(name.constData());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    QEventLoop loop;
+    QTimer::singleShot(spanMs, &loop, &QEventLoop::quit);
+    const long long before = MainThreadSleeps();
+    loop.exec();
+    const long long wakeUps = MainThreadSleeps() - before;
+    stop = true;
+    if (churner.joinable())
+        churner.join();
+    return wakeUps;
+}
+
+// The folders the process asks the kernel to watch, over all its inotify
+// instances.
+int InotifyWatches() {
+    int watches = 0;
+    for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName("/proc/self/fd/" + fd);
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        if (n <= 0 || std::string(target) != "anon_inode:inotify")
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + fd.toStdString());
+        std::string line;
+        while (std::getline(info, line))
+            watches += line.rfind("inotify wd:", 0) == 0;
+    }
+    return watches;
+}
+
 enum class TTyped { Taken, Stays };
 
 // A file dialog as a keyboard user answers it: the name field has the focus
@@ -142,6 +206,9 @@ class FileDialogTest : public QObject {
     void typedNameIsTaken_data();
     void typedNameIsTaken();
     void sideBarOffersTheProgramsFolderAndTheUsersOwn();
+    void dialogsOpenCentredOverTheWindow_data();
+    void dialogsOpenCentredOverTheWindow();
+    void closedDialogLeavesTheIdleWindowAsleep();
 
   private:
     QTemporaryDir Dir_;
@@ -397,6 +464,87 @@ void FileDialogTest::sideBarOffersTheProgramsFolderAndTheUsersOwn() {
         QUrl::fromLocalFile(QCoreApplication::applicationDirPath()), QUrl::fromLocalFile(home),
         QUrl::fromLocalFile(home + "/Documents"), QUrl::fromLocalFile(home + "/Downloads")};
     QCOMPARE(offered, expected);
+}
+
+void FileDialogTest::dialogsOpenCentredOverTheWindow_data() {
+    QTest::addColumn<bool>("moved");
+    // Near the screen's corner, where a dialog of Qt's size would not fit
+    // centred; and where the user has moved it, where one does.
+    QTest::newRow("where the window starts") << false;
+    QTest::newRow("moved to the screen's middle") << true;
+}
+
+void FileDialogTest::dialogsOpenCentredOverTheWindow() {
+    QFETCH(bool, moved);
+    WriteFile(Path("centre.txt"), "centre");
+    const QRect screen = Form1->screen()->availableGeometry();
+    if (moved) {
+        Form1->move(screen.center() - QPoint(40, 40));
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->geometry().contains(screen.center()), PatienceMs);
+    }
+    QList<QRect> seen;
+    DialogScript script{[&](QWidget* w) {
+                            seen << w->frameGeometry();
+                            ChooseFile(Path("centre.txt"))(w);
+                        },
+                        [&](QWidget* w) {
+                            seen << w->frameGeometry();
+                            QTest::keyClick(w, Qt::Key_Escape);
+                        }};
+    Form1->EncryptButtonClick();
+    QVERIFY(script.Done());
+    QCOMPARE(seen.size(), 2);
+    const QPoint centre = Form1->frameGeometry().center();
+    for (const QRect& dialog : seen) {
+        const QString where = QStringLiteral("dialog at %1,%2 %3x%4, the window's centre %5,%6")
+                                  .arg(dialog.x())
+                                  .arg(dialog.y())
+                                  .arg(dialog.width())
+                                  .arg(dialog.height())
+                                  .arg(centre.x())
+                                  .arg(centre.y());
+        QVERIFY2((dialog.center() - centre).manhattanLength() <= 4, qPrintable(where));
+        QVERIFY2(screen.contains(dialog), qPrintable(where));
+        // Still a dialog to work in.
+        QVERIFY2(dialog.width() >= 400 && dialog.height() >= 300, qPrintable(where));
+    }
+}
+
+void FileDialogTest::closedDialogLeavesTheIdleWindowAsleep() {
+    // A folder the Open dialog showed and that another program then keeps
+    // busy, making and deleting files.
+    const QString folder = Path("busy");
+    QDir().mkpath(folder);
+    WriteFile(folder + "/seen.txt", "seen");
+    {
+        // Gone before the count: the script polls for dialogs.
+        DialogScript script{[&](QWidget* w) {
+            auto cancel = CancelIfStillUp(w);
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            ShowFolder(dialog, folder, {"seen.txt"});
+            QTest::keyClick(w, Qt::Key_Escape);
+        }};
+        Form1->EncryptButtonClick();
+        QVERIFY(script.Done());
+    }
+    QVERIFY(!Form1->OpenDialog1->isVisible());
+    // What the closed dialogs still ask the kernel to tell them: nothing.
+    QCOMPARE(InotifyWatches(), 0);
+
+    // The main thread, idle, wakes about as often beside the busy folder as
+    // beside a quiet one; watching it, it would wake at each change.
+    constexpr int SpanMs = 3000;
+    WakeUpsWhile(folder, false, 500); // what the dialog's end left to do
+    const long long quiet = WakeUpsWhile(folder, false, SpanMs);
+    const long long busy = WakeUpsWhile(folder, true, SpanMs);
+    QVERIFY2(quiet >= 0 && busy >= 0, "no /proc/self/task/*/status");
+    QVERIFY2(busy <= 2 * quiet + 30,
+             qPrintable(QStringLiteral("%1 wake-ups in %2 ms beside the busy folder, %3 beside "
+                                       "the quiet one")
+                            .arg(busy)
+                            .arg(SpanMs)
+                            .arg(quiet)));
 }
 
 QTEST_MAIN(FileDialogTest)

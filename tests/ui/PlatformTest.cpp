@@ -7,6 +7,7 @@
 #include "ui/Look.h"
 
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QImage>
 #include <QtTest>
 
@@ -108,12 +109,14 @@ void PlatformTest::gaugeTellsScreenReadersItsValue() {
     QCOMPARE(a->role(), QAccessible::ProgressBar);
     QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Progress"));
     QCOMPARE(a->text(QAccessible::Value), QStringLiteral("42%"));
-    // A read-only gauge offers no actions; the desktop's bridge adds Increase
-    // and Decrease to anything with a value interface.
-    const QStringList actions =
-        a->actionInterface() ? a->actionInterface()->actionNames() : QStringList();
-    QVERIFY2(actions.isEmpty(), qPrintable(actions.join(", ")));
-    QVERIFY(!a->valueInterface());
+    QAccessibleValueInterface* value = a->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toInt(), 42);
+    QCOMPARE(value->minimumValue().toInt(), 0);
+    QCOMPARE(value->maximumValue().toInt(), 100);
+    // Read-only: a screen reader's Increase cannot move the job's gauge.
+    value->setCurrentValue(50);
+    QCOMPARE(gauge.Progress(), 42);
 }
 
 void PlatformTest::errorReportShowsAnErrorBoxEndingWithAFullStop_data() {
