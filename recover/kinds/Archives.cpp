@@ -30,11 +30,11 @@ void Member(const View& v, std::uint64_t at, Findings& f) {
         return;
     }
     std::uint64_t size = 0, i = 48;
-    for (; i < 58 && d[at + i] >= '0' && d[at + i] <= '9'; ++i)
-        size = size * 10 + (d[at + i] - '0');
+    for (; i < 58 && d[Index(at + i)] >= '0' && d[Index(at + i)] <= '9'; ++i)
+        size = size * 10 + (d[Index(at + i)] - '0');
     bool digits = i > 48;
     for (; i < 58; ++i)
-        digits = digits && d[at + i] == ' ';
+        digits = digits && d[Index(at + i)] == ' ';
     if (!At(d, at + 58, "`\n") || !digits)
         f.Contradict("no member header at " + std::to_string(at));
     else if (at + 60 + size > v.FileSize)
@@ -47,7 +47,7 @@ void Member(const View& v, std::uint64_t at, Findings& f) {
 std::optional<std::uint64_t> Vint(Bytes d, std::uint64_t& at) {
     std::uint64_t value = 0;
     for (int shift = 0; shift < 64 && Has(d, at, 1); shift += 7) {
-        const std::uint8_t b = d[at++];
+        const std::uint8_t b = d[Index(at++)];
         value |= std::uint64_t{b & 0x7Fu} << shift;
         if (!(b & 0x80))
             return value;
@@ -132,7 +132,7 @@ std::optional<Match> Tar(const View& v) {
     Findings f;
     std::uint64_t sum = 0;
     for (std::uint64_t i = 0; i < 512 && Has(d, i, 1); ++i)
-        sum += (i >= 148 && i < 156) ? ' ' : d[i];
+        sum += (i >= 148 && i < 156) ? ' ' : d[Index(i)];
     const auto checksum = Octal(d, 148, 8);
     const auto size = Octal(d, 124, 12);
     if (!Has(d, 0, 512))

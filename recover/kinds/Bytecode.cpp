@@ -20,15 +20,15 @@ std::optional<Match> WebAssembly(const View& v) {
     std::uint64_t at = 8;
     int sections = 0;
     for (int i = 0; i < 64 && Has(d, at, 1) && at < v.FileSize; ++i) {
-        if (d[at] > 13) {
-            f.Contradict("a section of id " + std::to_string(d[at]));
+        if (d[Index(at)] > 13) {
+            f.Contradict("a section of id " + std::to_string(d[Index(at)]));
             break;
         }
         std::uint64_t size = 0, k = at + 1;
         int shift = 0;
         for (; shift < 35 && Has(d, k, 1); shift += 7, ++k) {
-            size |= std::uint64_t{d[k] & 0x7Fu} << shift;
-            if (!(d[k] & 0x80))
+            size |= std::uint64_t{d[Index(k)] & 0x7Fu} << shift;
+            if (!(d[Index(k)] & 0x80))
                 break;
         }
         if (!Has(d, k, 1) || shift >= 35)
@@ -56,7 +56,7 @@ std::optional<Match> Python(const View& v) {
     const std::uint64_t code = magic >= 3390 ? 16 : magic >= 3230 ? 12 : 8;
     if (!Has(v.Head, code, 1))
         f.Short();
-    else if ((v.Head[code] & 0x7F) != 'c')
+    else if ((v.Head[Index(code)] & 0x7F) != 'c')
         f.Contradict("no code object after its header");
     else
         f.Agree("a code object after its header");

@@ -17,7 +17,7 @@ std::optional<Match> Gzip(const View& v) {
     for (const int flag : {8, 16}) {
         if (!(d[3] & flag))
             continue;
-        while (Has(d, at, 1) && d[at] != 0)
+        while (Has(d, at, 1) && d[Index(at)] != 0)
             ++at;
         ++at;
     }
@@ -34,9 +34,10 @@ std::optional<Match> Gzip(const View& v) {
         f.Cut("its header runs past the end");
     else if (!Has(d, at, 1))
         f.Short();
-    else if ((d[at] & 6) == 6)
+    else if ((d[Index(at)] & 6) == 6)
         f.Contradict("a deflate block of the reserved type");
-    else if ((d[at] & 6) == 0 && Has(d, at, 5) && (Le16(d, at + 1) ^ Le16(d, at + 3)) != 0xFFFF)
+    else if ((d[Index(at)] & 6) == 0 && Has(d, at, 5) &&
+             (Le16(d, at + 1) ^ Le16(d, at + 3)) != 0xFFFF)
         f.Contradict("a stored block whose length and its complement disagree");
     else
         f.Agree("its first deflate block");
@@ -127,7 +128,7 @@ std::optional<Match> Zstd(const View& v) {
         return f.Make("Zstandard data", 32);
     }
     const std::uint32_t block =
-        d[at] | std::uint32_t{d[at + 1]} << 8 | std::uint32_t{d[at + 2]} << 16;
+        d[Index(at)] | std::uint32_t{d[Index(at + 1)]} << 8 | std::uint32_t{d[Index(at + 2)]} << 16;
     if (((block >> 1) & 3) == 3 || (block >> 3) > 128 * 1024)
         f.Contradict("a first block of the reserved type or too large");
     else if (at + 3 + (((block >> 1) & 3) == 1 ? 1 : block >> 3) > v.FileSize)

@@ -50,17 +50,18 @@ std::optional<Match> Dbase(const View& v) {
     for (int i = 0; i < 255 && at + 1 <= header; ++i, at += 32) {
         if (!Has(d, at, 1))
             break;
-        if (d[at] == 0x0D) {
+        if (d[Index(at)] == 0x0D) {
             ended = true;
             break;
         }
         if (!Has(d, at, 32))
             break;
         constexpr std::string_view types = "CNLDMFBGIYT0@+OVWPQ";
-        if (d[at] < 0x21 || d[at] > 0x7E ||
-            types.find(static_cast<char>(d[at + 11])) == std::string_view::npos || d[at + 16] == 0)
+        if (d[Index(at)] < 0x21 || d[Index(at)] > 0x7E ||
+            types.find(static_cast<char>(d[Index(at + 11)])) == std::string_view::npos ||
+            d[Index(at + 16)] == 0)
             return std::nullopt;
-        length += d[at + 16];
+        length += d[Index(at + 16)];
     }
     if (ended && length != record)
         return std::nullopt;

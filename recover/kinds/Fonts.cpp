@@ -31,7 +31,7 @@ void Tables(const View& v, Findings& f) {
         const std::uint32_t tag = Be32(d, at);
         const std::uint64_t offset = Be32(d, at + 8), length = Be32(d, at + 12);
         for (std::uint64_t k = 0; k < 4; ++k)
-            if (d[at + k] < 0x20 || d[at + k] > 0x7E) {
+            if (d[Index(at + k)] < 0x20 || d[Index(at + k)] > 0x7E) {
                 f.Contradict("table record " + std::to_string(i) + " has no tag");
                 return;
             }

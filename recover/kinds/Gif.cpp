@@ -8,9 +8,9 @@ namespace {
 // Returns where they end, or 0 when the sample ends first.
 std::uint64_t SubBlocks(Bytes d, std::uint64_t at) {
     while (Has(d, at, 1)) {
-        if (d[at] == 0)
+        if (d[Index(at)] == 0)
             return at + 1;
-        at += 1 + d[at];
+        at += 1 + d[Index(at)];
     }
     return 0;
 }
@@ -35,7 +35,7 @@ std::optional<Match> Gif(const View& v) {
     std::uint64_t at = 13 + ((d[10] & 0x80) ? 3ull << ((d[10] & 7) + 1) : 0);
     int blocks = 0;
     for (int i = 0; i < 256 && Has(d, at, 1); ++i) {
-        const std::uint8_t introducer = d[at];
+        const std::uint8_t introducer = d[Index(at)];
         if (introducer == 0x3B) {
             ++blocks;
             break;
@@ -44,7 +44,7 @@ std::optional<Match> Gif(const View& v) {
         if (introducer == 0x21 && Has(d, at, 2)) {
             next = SubBlocks(d, at + 2);
         } else if (introducer == 0x2C && Has(d, at, 11)) {
-            const std::uint8_t packed = d[at + 9];
+            const std::uint8_t packed = d[Index(at + 9)];
             const std::uint64_t table = (packed & 0x80) ? 3ull << ((packed & 7) + 1) : 0;
             const std::uint8_t code = U8(d, at + 10 + table);
             if (Le16(d, at + 5) == 0 || Le16(d, at + 7) == 0 ||

@@ -23,7 +23,7 @@ std::optional<Match> Icon(const View& v) {
         if (!Has(d, at, 16))
             break;
         const std::uint64_t size = Le32(d, at + 8), offset = Le32(d, at + 12);
-        if ((d[at + 3] != 0 && d[at + 3] != 0xFF) || size < 40 || offset < directory)
+        if ((d[Index(at + 3)] != 0 && d[Index(at + 3)] != 0xFF) || size < 40 || offset < directory)
             return std::nullopt;
         if (icon && (Le16(d, at + 4) > 1 || Le16(d, at + 6) > 32))
             return std::nullopt;

@@ -10,7 +10,7 @@ std::uint64_t ConstantPool(Bytes d, std::uint64_t count, Findings& f) {
     std::uint64_t at = 10, walked = 0;
     for (std::uint64_t index = 1; index < count && Has(d, at, 1); ++index) {
         std::uint64_t size = 0;
-        switch (d[at]) {
+        switch (d[Index(at)]) {
         case 1: // UTF-8: a length, then the bytes
             size = Has(d, at, 3) ? 3 + Be16(d, at + 1) : 3;
             break;
@@ -40,7 +40,8 @@ std::uint64_t ConstantPool(Bytes d, std::uint64_t count, Findings& f) {
             ++index;
             break;
         default:
-            f.Contradict("constant " + std::to_string(index) + " has tag " + std::to_string(d[at]));
+            f.Contradict("constant " + std::to_string(index) + " has tag " +
+                         std::to_string(d[Index(at)]));
             return walked;
         }
         if (!Has(d, at, size))

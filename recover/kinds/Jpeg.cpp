@@ -16,8 +16,8 @@ void Segments(const View& v, Findings& f) {
             ++at;
         if (!Has(d, at, 4))
             break;
-        const std::uint8_t marker = d[at + 1];
-        if (d[at] != 0xFF || marker == 0x00 || marker == 0xD8 || marker == 0xD9 ||
+        const std::uint8_t marker = d[Index(at + 1)];
+        if (d[Index(at)] != 0xFF || marker == 0x00 || marker == 0xD8 || marker == 0xD9 ||
             (marker >= 0xD0 && marker <= 0xD7) || marker < 0xC0) {
             f.Contradict("no marker at " + std::to_string(at));
             return;
@@ -29,12 +29,12 @@ void Segments(const View& v, Findings& f) {
         }
         const bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && Has(d, at + 9, 1) && length != 8 + 3ull * d[at + 9]) {
+        if (frame && Has(d, at + 9, 1) && length != 8 + 3ull * d[Index(at + 9)]) {
             f.Contradict("a frame header of " + std::to_string(length) + " bytes");
             return;
         }
         if (marker == 0xDA) {
-            if (Has(d, at + 4, 1) && length != 6 + 2ull * d[at + 4]) {
+            if (Has(d, at + 4, 1) && length != 6 + 2ull * d[Index(at + 4)]) {
                 f.Contradict("a scan header of " + std::to_string(length) + " bytes");
                 return;
             }

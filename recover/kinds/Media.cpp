@@ -8,7 +8,7 @@ namespace {
 // reflection, no final inversion.
 std::uint32_t OggCrc(Bytes d, std::uint64_t skipFrom) {
     std::uint32_t crc = 0;
-    for (std::uint64_t i = 0; i < d.size(); ++i) {
+    for (std::size_t i = 0; i < d.size(); ++i) {
         const std::uint8_t b = (i >= skipFrom && i < skipFrom + 4) ? 0 : d[i];
         crc ^= std::uint32_t{b} << 24;
         for (int k = 0; k < 8; ++k)
@@ -39,7 +39,7 @@ std::optional<Match> Ogg(const View& v) {
     }
     std::uint64_t size = 27 + d[26];
     for (std::uint64_t i = 0; i < d[26]; ++i)
-        size += d[27 + i];
+        size += d[Index(27 + i)];
     if (d[5] > 7 || !(d[5] & 2) || Le32(d, 18) != 0)
         f.Contradict("a first page that does not begin a stream");
     else if (size > v.FileSize)
@@ -74,12 +74,12 @@ std::optional<Match> Flac(const View& v) {
     f.Agree("its STREAMINFO block");
     std::uint64_t at = 4;
     for (int i = 0; i < 256 && Has(d, at, 4); ++i) {
-        const bool last = d[at] & 0x80;
-        if ((d[at] & 0x7F) == 127) {
+        const bool last = d[Index(at)] & 0x80;
+        if ((d[Index(at)] & 0x7F) == 127) {
             f.Contradict("an invalid metadata block type");
             break;
         }
-        at += 4 + (std::uint64_t{d[at + 1]} << 16 | Be16(d, at + 2));
+        at += 4 + (std::uint64_t{d[Index(at + 1)]} << 16 | Be16(d, at + 2));
         if (at > v.FileSize) {
             f.Cut("a metadata block runs past the end");
             break;

@@ -33,16 +33,17 @@ std::optional<Match> Mod(const View& v) {
     std::uint64_t samples = 0;
     for (std::uint64_t i = 0; i < 31; ++i) {
         const std::uint64_t at = 20 + 30 * i;
-        if (d[at + 24] > 15 || d[at + 25] > 64) {
+        if (d[Index(at + 24)] > 15 || d[Index(at + 25)] > 64) {
             f.Contradict("sample " + std::to_string(i + 1) + " has fine-tune " +
-                         std::to_string(d[at + 24]) + ", volume " + std::to_string(d[at + 25]));
+                         std::to_string(d[Index(at + 24)]) + ", volume " +
+                         std::to_string(d[Index(at + 25)]));
             return f.Make("MOD music module", 32, 1080);
         }
         samples += 2ull * Be16(d, at + 22);
     }
     std::uint64_t patterns = 0;
     for (std::uint64_t i = 0; i < 128; ++i)
-        patterns = std::max<std::uint64_t>(patterns, d[952 + i] + 1u);
+        patterns = std::max<std::uint64_t>(patterns, d[Index(952 + i)] + 1u);
     if (d[950] == 0 || d[950] > 128 || patterns > 128) {
         f.Contradict("a song of " + std::to_string(d[950]) + " positions");
         return f.Make("MOD music module", 32, 1080);

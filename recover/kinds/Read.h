@@ -6,6 +6,7 @@
 #include "recover/kinds/Kind.h"
 
 #include <algorithm>
+#include <concepts>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -20,20 +21,28 @@ inline bool Has(Bytes d, std::uint64_t at, std::uint64_t n) {
     return at <= d.size() && n <= d.size() - at;
 }
 
+// An offset into the bytes, once Has() vouched for it: offsets are file
+// offsets and stay 64-bit, the sample's index may be narrower (32-bit in the
+// browser), and a checked offset fits it.
+inline std::size_t Index(std::uint64_t at) {
+    return static_cast<std::size_t>(at);
+}
+
 inline bool At(Bytes d, std::uint64_t at, std::string_view magic) {
-    return Has(d, at, magic.size()) && std::memcmp(d.data() + at, magic.data(), magic.size()) == 0;
+    return Has(d, at, magic.size()) &&
+           std::memcmp(d.data() + Index(at), magic.data(), magic.size()) == 0;
 }
 
 inline std::uint8_t U8(Bytes d, std::uint64_t at) {
-    return Has(d, at, 1) ? d[at] : 0;
+    return Has(d, at, 1) ? d[Index(at)] : 0;
 }
 
 inline std::uint32_t Le16(Bytes d, std::uint64_t at) {
-    return Has(d, at, 2) ? std::uint32_t{d[at]} | std::uint32_t{d[at + 1]} << 8 : 0;
+    return Has(d, at, 2) ? std::uint32_t{d[Index(at)]} | std::uint32_t{d[Index(at + 1)]} << 8 : 0;
 }
 
 inline std::uint32_t Be16(Bytes d, std::uint64_t at) {
-    return Has(d, at, 2) ? std::uint32_t{d[at]} << 8 | std::uint32_t{d[at + 1]} : 0;
+    return Has(d, at, 2) ? std::uint32_t{d[Index(at)]} << 8 | std::uint32_t{d[Index(at + 1)]} : 0;
 }
 
 inline std::uint32_t Le32(Bytes d, std::uint64_t at) {
@@ -66,18 +75,17 @@ inline std::uint64_t U64(Bytes d, std::uint64_t at, bool little) {
 inline std::string_view Text(Bytes d, std::uint64_t from, std::uint64_t to) {
     to = std::min<std::uint64_t>(to, d.size());
     from = std::min(from, to);
-    return {reinterpret_cast<const char*>(d.data()) + from, static_cast<std::size_t>(to - from)};
+    return {reinterpret_cast<const char*>(d.data()) + Index(from), Index(to - from)};
 }
 
 // The bytes [offset, offset + n) of the whole file, where the view holds
 // them: in the head, or in the tail.
 inline std::optional<Bytes> Slice(const View& v, std::uint64_t offset, std::uint64_t n) {
     if (Has(v.Head, offset, n))
-        return v.Head.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
+        return v.Head.subspan(Index(offset), Index(n));
     const std::uint64_t tailStart = v.FileSize - std::min<std::uint64_t>(v.FileSize, v.Tail.size());
     if (!v.Tail.empty() && offset >= tailStart && Has(v.Tail, offset - tailStart, n))
-        return v.Tail.subspan(static_cast<std::size_t>(offset - tailStart),
-                              static_cast<std::size_t>(n));
+        return v.Tail.subspan(Index(offset - tailStart), Index(n));
     return std::nullopt;
 }
 
@@ -89,7 +97,7 @@ inline Bytes End(const View& v) {
 std::uint32_t Crc32(Bytes d, std::uint32_t crc = 0);
 
 // "1 track", "3 tracks".
-inline std::string Count(std::uint64_t n, std::string_view one, std::string_view many) {
+template <std::integral N> std::string Count(N n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 

@@ -16,7 +16,7 @@ std::optional<std::string> Units(Bytes d, bool wide) {
     out.reserve(d.size() / step);
     bool high = false;
     for (std::uint64_t i = wide ? 2 : 0; i + step <= d.size(); i += step) {
-        const std::uint32_t u = wide ? Le16(d, i) : d[i];
+        const std::uint32_t u = wide ? Le16(d, i) : d[Index(i)];
         const bool lowSurrogate = u >= 0xDC00 && u <= 0xDFFF;
         if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || high != lowSurrogate ||
             (!wide && u == 0x7F))
