@@ -111,8 +111,21 @@ TEST(RankTogether, IsUnsureWhereTheFilesDisagree) {
         }
         tables.push_back(Pooled(table, true, 77));
     }
-    for (const auto& [name, files] :
-         {std::pair{"two passwords", halves}, {"numeric tables", tables}, {"no files", {}}}) {
+    // One file's margin is what it was alone, however many files add
+    // nothing (random bytes, as compressed files read).
+    std::mt19937 noise(9);
+    std::vector<PoolFile> alone = {Pooled(Notes[4], true, 60)};
+    EXPECT_NE(Unsure(alone[0].Own), "");
+    for (int f = 0; f < 6; ++f) {
+        std::string bytes(300, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(noise());
+        alone.push_back(Pooled(bytes, true, 60));
+    }
+    for (const auto& [name, files] : {std::pair{"two passwords", halves},
+                                      {"numeric tables", tables},
+                                      {"one short file among noise", alone},
+                                      {"no files", {}}}) {
         SCOPED_TRACE(name);
         const PooledRanking pooled = RankTogether(files);
         EXPECT_NE(pooled.Unsure, "");
