@@ -31,6 +31,8 @@ constexpr std::array<OptionRow, OptionCount> Rows = {{
     {Option::Force, "force", 'f', nullptr, Cipher, "replace an existing destination"},
     {Option::Quiet, "quiet", 'q', nullptr, Cipher, "show no progress"},
     {Option::Auto, "auto", 0, nullptr, Decrypt, "use the settings recover finds, where it is sure"},
+    {Option::SameSettings, "same-settings", 0, nullptr, Decrypt,
+     "with --auto: one setting for every SOURCE, decided together"},
     {Option::Json, "json", 0, nullptr, Recover, "one JSON object per file and line"},
     {Option::Recursive, "recursive", 'r', nullptr, Recover | Decrypt,
      "every file under each FOLDER (decrypt: into the same tree in DIR)"},
@@ -52,6 +54,7 @@ const char* const Usage =
     "  or:  varnholt-cli encrypt|decrypt [OPTION]... SOURCE... --output-dir DIR\n"
     "  or:  varnholt-cli decrypt --auto SOURCE DEST\n"
     "  or:  varnholt-cli decrypt --auto SOURCE... --output-dir DIR\n"
+    "  or:  varnholt-cli decrypt --auto --same-settings SOURCE... --output-dir DIR\n"
     "  or:  varnholt-cli recover [--json] [-r] FILE...\n";
 
 const char* const Description =

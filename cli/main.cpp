@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -79,6 +80,7 @@ struct CipherRequest {
     CipherSettings Settings;
     PasswordChoice Password;
     bool AutoSettings = false; // decrypt --auto
+    bool SameSettings = false; // with --auto: one setting for all, decided together
     OutputOptions Output;
     // SOURCE DEST, or with OutputDir every SOURCE.
     std::vector<std::string> Paths;
@@ -142,6 +144,12 @@ CipherRequest ParseCipherRequest(const Arguments& args) {
         (sources > 0 || settings.Active.Level1 || settings.Active.Level2 || codePage))
         throw UsageError(
             "--auto finds the levels and the shift itself; give no levels or password");
+    r.SameSettings = args.Has(Option::SameSettings);
+    if (r.SameSettings && !r.AutoSettings)
+        throw UsageError("--same-settings goes with --auto");
+    if (r.SameSettings && !batch)
+        throw UsageError("--same-settings decides many files together: give SOURCE... "
+                         "--output-dir DIR");
     if (!settings.Active.Level2 && (sources > 0 || codePage))
         throw UsageError("a password, shift or code page needs Level 2 (-2)");
     // With neither level the copy would equal its source: a no-op that
@@ -190,10 +198,13 @@ void MakeFolders(const std::string& dir, const std::string& path) {
     }
 }
 
-// One file with the settings given, or with those recover finds. Throws
-// FileError.
-void CipherOne(const CipherRequest& r, const std::string& source, const std::string& dest) {
-    if (r.AutoSettings)
+// One file with the settings given, or with those recover finds (for it
+// alone, or for all the files together when same is set). Throws FileError.
+void CipherOne(const CipherRequest& r, const std::string& source, const std::string& dest,
+               const SameSettingsDecrypt* same = nullptr) {
+    if (same)
+        same->DecryptFile(source, dest, r.Output);
+    else if (r.AutoSettings)
         AutoDecryptFile(source, dest, r.Output);
     else
         CipherFile(r.Settings, source, dest, r.Output);
@@ -209,6 +220,20 @@ int RunOne(const CipherRequest& r) {
     }
 }
 
+// Every file a batch's operands stand for, in the order RunBatch takes them.
+std::vector<std::string> BatchSources(const CipherRequest& r) {
+    std::vector<std::string> sources;
+    for (const std::string& operand : r.Paths) {
+        struct stat info {};
+        const bool tree =
+            r.Recursive && ::stat(operand.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        for (const Entry& e : Expand({operand}, tree))
+            if (!e.Error)
+                sources.push_back(e.Path);
+    }
+    return sources;
+}
+
 // Every source into the output folder; a failed file is reported and the
 // rest go on.
 int RunBatch(const CipherRequest& r) {
@@ -221,6 +246,12 @@ int RunBatch(const CipherRequest& r) {
     if (!S_ISDIR(st.st_mode)) {
         PrintError(DisplayName(dir), ErrorText(ENOTDIR));
         return ExitFailed;
+    }
+    std::optional<SameSettingsDecrypt> same;
+    if (r.SameSettings) {
+        same.emplace(BatchSources(r));
+        if (!same->Unsure().empty())
+            PrintMessage("not deciphered: the files together: " + same->Unsure());
     }
     std::set<std::string> written;
     int failed = 0;
@@ -250,7 +281,7 @@ int RunBatch(const CipherRequest& r) {
                     throw FileError(DisplayName(dest), "written already by this command");
                 if (tree)
                     MakeFolders(dir, relative.substr(0, slash == std::string::npos ? 0 : slash));
-                CipherOne(r, source, dest);
+                CipherOne(r, source, dest, same ? &*same : nullptr);
                 written.insert(dest);
             } catch (const FileError& e) {
                 PrintFileError(e);
