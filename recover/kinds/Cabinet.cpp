@@ -1,0 +1,34 @@
+#include "recover/kinds/Read.h"
+
+namespace varnholt::recover::kinds {
+
+// A cabinet: reserved zeros, its own size, the first file entry inside it,
+// version 1.3, at least one folder and file.
+std::optional<Match> Cabinet(const View& v) {
+    const Bytes d = v.Head;
+    if (!At(d, 0, "MSCF"))
+        return std::nullopt;
+    Findings f;
+    if (!Has(d, 0, 36)) {
+        f.Short();
+        return f.Make("Microsoft cabinet", 32);
+    }
+    const std::uint64_t size = Le32(d, 8), files = Le32(d, 16);
+    if (Le32(d, 4) != 0 || Le32(d, 12) != 0 || Le32(d, 20) != 0)
+        f.Contradict("reserved fields are not zero");
+    else if (d[24] != 3 || d[25] != 1)
+        f.Contradict("version " + std::to_string(d[25]) + "." + std::to_string(d[24]));
+    else if (Le16(d, 26) == 0 || Le16(d, 28) == 0 || Le16(d, 30) > 7)
+        f.Contradict("no folders or files, or unknown flags");
+    else if (files < 36 || files >= size)
+        f.Contradict("its file entries at " + std::to_string(files) + " lie outside it");
+    else if (size > v.FileSize)
+        f.Cut("its size says " + std::to_string(size) + " bytes");
+    else if (size < v.FileSize)
+        f.Contradict("its size says " + std::to_string(size) + " bytes");
+    else
+        f.Agree("its size matches the file");
+    return f.Make("Microsoft cabinet", 32);
+}
+
+} // namespace varnholt::recover::kinds

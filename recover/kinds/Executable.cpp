@@ -1,0 +1,92 @@
+#include "recover/kinds/Read.h"
+
+namespace varnholt::recover::kinds {
+
+namespace {
+
+bool KnownMachine(std::uint32_t m) {
+    switch (m) {
+    case 0x14C:  // i386
+    case 0x8664: // x86-64
+    case 0x1C0:  // ARM
+    case 0x1C2:  // Thumb
+    case 0x1C4:  // ARMv7
+    case 0xAA64: // ARM64
+    case 0x200:  // Itanium
+    case 0x166:  // MIPS
+    case 0x1F0:  // PowerPC
+    case 0x0:    // unknown, as in resource-only files
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The PE header e_lfanew leads to: a known machine, a sane section count and
+// an optional header of the size and magic of PE32 or PE32+.
+Match Pe(const View& v, Bytes h, std::uint64_t at) {
+    Findings f;
+    const std::uint32_t machine = Le16(h, 4), sections = Le16(h, 6);
+    const std::uint32_t optional = Le16(h, 20), flags = Le16(h, 22);
+    const std::uint32_t magic = Le16(h, 24);
+    f.Agree("e_lfanew leads to PE\\0\\0 at " + std::to_string(at));
+    if (!KnownMachine(machine))
+        f.Contradict("machine " + std::to_string(machine));
+    if (sections == 0 || sections > 96)
+        f.Contradict(std::to_string(sections) + " sections");
+    if (optional != 0 && (optional < 0x60 || (magic != 0x10B && magic != 0x20B)))
+        f.Contradict("an optional header of " + std::to_string(optional) + " bytes, magic " +
+                     std::to_string(magic));
+    if (at + 24 + optional + 40ull * sections > v.FileSize)
+        f.Cut("its section table ends past the file");
+    const bool dll = (flags & 0x2000) != 0;
+    return f.Make(dll ? "Windows DLL (PE)" : "Windows program (PE)", 16 + 32 + 16);
+}
+
+} // namespace
+
+// MZ: a DOS program, or the stub of a Windows one whose e_lfanew leads to its
+// real header.
+std::optional<Match> Executable(const View& v) {
+    const Bytes d = v.Head;
+    if (!At(d, 0, "MZ") && !At(d, 0, "ZM"))
+        return std::nullopt;
+    const std::uint64_t lfanew = Le32(d, 0x3C), relocations = Le16(d, 24);
+    if (Has(d, 0, 0x40) && relocations >= 0x40 && lfanew >= 0x40 && lfanew < v.FileSize) {
+        if (const auto h = Slice(v, lfanew, 26); h && At(*h, 0, std::string_view("PE\0\0", 4)))
+            return Pe(v, *h, lfanew);
+        if (const auto h = Slice(v, lfanew, 2);
+            h && (At(*h, 0, "NE") || At(*h, 0, "LE") || At(*h, 0, "LX"))) {
+            Findings f;
+            f.Agree("e_lfanew leads to " + std::string(Text(*h, 0, 2)) + " at " +
+                    std::to_string(lfanew));
+            return f.Make(At(*h, 0, "NE") ? "Windows 3.x program (NE)" : "DOS/Windows program (LE)",
+                          16 + 16);
+        }
+    }
+
+    // A DOS program: pages of 512 bytes, the last one partly used, a header
+    // of whole paragraphs, and a relocation table inside that header.
+    Findings f;
+    if (!Has(d, 0, 28)) {
+        f.Short();
+        return f.Make("DOS executable", 16);
+    }
+    const std::uint32_t last = Le16(d, 2), pages = Le16(d, 4), count = Le16(d, 6);
+    const std::uint64_t header = Le16(d, 8) * 16ull;
+    const std::uint64_t image = pages == 0 ? 0 : (pages - 1) * 512ull + (last ? last : 512);
+    if (last >= 512 || pages == 0)
+        f.Contradict(std::to_string(pages) + " pages, " + std::to_string(last) +
+                     " bytes in the last");
+    else if (header < 32 || header > image)
+        f.Contradict("a header of " + std::to_string(header) + " bytes");
+    else if (count > 0 && (relocations < 28 || relocations + 4ull * count > header))
+        f.Contradict("relocations outside the header");
+    else if (image > v.FileSize)
+        f.Cut("its pages say " + std::to_string(image) + " bytes");
+    else
+        f.Agree("its pages (" + std::to_string(image) + " bytes) and header fit the file");
+    return f.Make("DOS executable", 16);
+}
+
+} // namespace varnholt::recover::kinds

@@ -1,0 +1,124 @@
+// What every structure check needs to read untrusted bytes: every read is
+// bounds-checked, and a field read from outside the bytes is 0, so a check
+// that forgets to ask Has() still reads nothing it should not.
+#pragma once
+
+#include "recover/kinds/Kind.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnholt::recover::kinds {
+
+inline bool Has(Bytes d, std::uint64_t at, std::uint64_t n) {
+    return at <= d.size() && n <= d.size() - at;
+}
+
+inline bool At(Bytes d, std::uint64_t at, std::string_view magic) {
+    return Has(d, at, magic.size()) && std::memcmp(d.data() + at, magic.data(), magic.size()) == 0;
+}
+
+inline std::uint8_t U8(Bytes d, std::uint64_t at) {
+    return Has(d, at, 1) ? d[at] : 0;
+}
+
+inline std::uint32_t Le16(Bytes d, std::uint64_t at) {
+    return Has(d, at, 2) ? std::uint32_t{d[at]} | std::uint32_t{d[at + 1]} << 8 : 0;
+}
+
+inline std::uint32_t Be16(Bytes d, std::uint64_t at) {
+    return Has(d, at, 2) ? std::uint32_t{d[at]} << 8 | std::uint32_t{d[at + 1]} : 0;
+}
+
+inline std::uint32_t Le32(Bytes d, std::uint64_t at) {
+    return Has(d, at, 4) ? Le16(d, at) | Le16(d, at + 2) << 16 : 0;
+}
+
+inline std::uint32_t Be32(Bytes d, std::uint64_t at) {
+    return Has(d, at, 4) ? Be16(d, at) << 16 | Be16(d, at + 2) : 0;
+}
+
+inline std::uint64_t Le64(Bytes d, std::uint64_t at) {
+    return Has(d, at, 8) ? std::uint64_t{Le32(d, at)} | std::uint64_t{Le32(d, at + 4)} << 32 : 0;
+}
+
+inline std::uint64_t Be64(Bytes d, std::uint64_t at) {
+    return Has(d, at, 8) ? std::uint64_t{Be32(d, at)} << 32 | std::uint64_t{Be32(d, at + 4)} : 0;
+}
+
+// A 16- or 32-bit field in the byte order a header declares.
+inline std::uint32_t U16(Bytes d, std::uint64_t at, bool little) {
+    return little ? Le16(d, at) : Be16(d, at);
+}
+inline std::uint32_t U32(Bytes d, std::uint64_t at, bool little) {
+    return little ? Le32(d, at) : Be32(d, at);
+}
+inline std::uint64_t U64(Bytes d, std::uint64_t at, bool little) {
+    return little ? Le64(d, at) : Be64(d, at);
+}
+
+inline std::string_view Text(Bytes d, std::uint64_t from, std::uint64_t to) {
+    to = std::min<std::uint64_t>(to, d.size());
+    from = std::min(from, to);
+    return {reinterpret_cast<const char*>(d.data()) + from, static_cast<std::size_t>(to - from)};
+}
+
+// The bytes [offset, offset + n) of the whole file, where the view holds
+// them: in the head, or in the tail.
+inline std::optional<Bytes> Slice(const View& v, std::uint64_t offset, std::uint64_t n) {
+    if (Has(v.Head, offset, n))
+        return v.Head.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
+    const std::uint64_t tailStart = v.FileSize - std::min<std::uint64_t>(v.FileSize, v.Tail.size());
+    if (!v.Tail.empty() && offset >= tailStart && Has(v.Tail, offset - tailStart, n))
+        return v.Tail.subspan(static_cast<std::size_t>(offset - tailStart),
+                              static_cast<std::size_t>(n));
+    return std::nullopt;
+}
+
+// The file's last bytes as far as the view holds them.
+inline Bytes End(const View& v) {
+    return v.Whole() ? v.Head : v.Tail;
+}
+
+std::uint32_t Crc32(Bytes d, std::uint32_t crc = 0);
+
+// What a structure check found, as it goes: the first contradiction decides;
+// otherwise the structure is verified once anything behind the magic agreed
+// and nothing was out of the sample's reach that the check needed.
+class Findings {
+  public:
+    void Agree(std::string what) {
+        ++agreed_;
+        Note(std::move(what));
+    }
+    void Contradict(std::string what) {
+        if (!contradicted_)
+            Note(std::move(what));
+        contradicted_ = true;
+    }
+    // The file ends before a field says it does: cut short, or not this kind.
+    void Cut(std::string what) {
+        if (!cut_)
+            Note(std::move(what));
+        cut_ = true;
+    }
+    void Short() { short_ = true; }
+    bool Contradicted() const { return contradicted_; }
+    int Agreed() const { return agreed_; }
+
+    Match Make(std::string kind, int fixedBits, std::uint64_t offset = 0) const;
+
+  private:
+    void Note(std::string what) {
+        if (!what.empty())
+            notes_ += "; " + what;
+    }
+    int agreed_ = 0;
+    bool contradicted_ = false, cut_ = false, short_ = false;
+    std::string notes_;
+};
+
+} // namespace varnholt::recover::kinds
