@@ -56,7 +56,7 @@ class SameSettingsDecrypt {
 
     // Deciphers source into dest with the pooled setting. Throws FileError
     // where the pool is unsure, where the file's own reading contradicts
-    // the setting, and where the file changed since it was read.
+    // the setting, and where the start of the file changed since it was read.
     void DecryptFile(const std::string& source, const std::string& dest,
                      const OutputOptions& options) const;
 
