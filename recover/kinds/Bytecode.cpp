@@ -5,7 +5,43 @@ namespace varnholt::recover::kinds {
 std::optional<Match> WebAssembly(const View& v) {
     if (!At(v.Head, 0, std::string_view("\0asm", 4)))
         return std::nullopt;
+    // Version 1, then sections: a known id and a length that leads to the
+    // next one inside the file.
+    const Bytes d = v.Head;
     Findings f;
+    if (!Has(d, 0, 8)) {
+        f.Short();
+        return f.Make("WebAssembly module", 32);
+    }
+    if (Le32(d, 4) != 1) {
+        f.Contradict("version " + std::to_string(Le32(d, 4)));
+        return f.Make("WebAssembly module", 32);
+    }
+    std::uint64_t at = 8;
+    int sections = 0;
+    for (int i = 0; i < 64 && Has(d, at, 1) && at < v.FileSize; ++i) {
+        if (d[at] > 13) {
+            f.Contradict("a section of id " + std::to_string(d[at]));
+            break;
+        }
+        std::uint64_t size = 0, k = at + 1;
+        int shift = 0;
+        for (; shift < 35 && Has(d, k, 1); shift += 7, ++k) {
+            size |= std::uint64_t{d[k] & 0x7Fu} << shift;
+            if (!(d[k] & 0x80))
+                break;
+        }
+        if (!Has(d, k, 1) || shift >= 35)
+            break;
+        at = k + 1 + size;
+        if (at > v.FileSize) {
+            f.Cut("a section runs past the end");
+            break;
+        }
+        ++sections;
+    }
+    if (sections > 0 || v.FileSize == 8)
+        f.Agree(std::to_string(sections) + " sections chain");
     return f.Make("WebAssembly module", 32);
 }
 

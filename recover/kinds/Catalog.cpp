@@ -14,7 +14,26 @@ std::optional<Match> Catalog(const View& v) {
     const std::uint64_t count = U32(d, 8, little);
     if (U32(d, 4, little) > 1 || U32(d, 12, little) != 28 || U32(d, 16, little) != 28 + 8 * count)
         return std::nullopt;
+    // Both tables and the hash table inside the file, the first original's
+    // string after the tables.
     Findings f;
+    const std::uint64_t hashSize = U32(d, 20, little), hash = U32(d, 24, little);
+    const std::uint64_t tables = 28 + 16 * count;
+    if (tables > v.FileSize || (hashSize && hash + 4 * hashSize > v.FileSize)) {
+        f.Cut("its tables run past the end");
+    } else if (hashSize && hash < tables) {
+        f.Contradict("its hash table overlaps its tables");
+    } else if (count > 0 && Has(d, 28, 8)) {
+        const std::uint64_t length = U32(d, 28, little), offset = U32(d, 32, little);
+        if (offset < tables)
+            f.Contradict("its first string overlaps its tables");
+        else if (offset + length >= v.FileSize)
+            f.Cut("its first string runs past the end");
+        else
+            f.Agree("its tables and first string lie inside the file");
+    } else {
+        f.Short();
+    }
     return f.Make("gettext message catalog", 32 + 64);
 }
 
@@ -26,7 +45,30 @@ std::optional<Match> TimeZone(const View& v) {
     for (std::size_t i = 5; i < 20; ++i)
         if (d[i] != 0)
             return std::nullopt;
+    // The counts give the first data block's length: it fills the file for
+    // version 1, and a second header follows it for later versions.
     Findings f;
+    if (!Has(d, 0, 44)) {
+        f.Short();
+        return f.Make("time zone data", 32 + 64);
+    }
+    const std::uint64_t utc = Be32(d, 20), standard = Be32(d, 24), leaps = Be32(d, 28);
+    const std::uint64_t times = Be32(d, 32), types = Be32(d, 36), chars = Be32(d, 40);
+    if (types == 0 || types > 256 || chars == 0 || (utc != 0 && utc != types) ||
+        (standard != 0 && standard != types)) {
+        f.Contradict("counts that are not a zone's");
+        return f.Make("time zone data", 32 + 64);
+    }
+    const std::uint64_t end = 44 + times * 5 + types * 6 + chars + leaps * 8 + standard + utc;
+    if (end > v.FileSize)
+        f.Cut("its data runs past the end");
+    else if (d[4] == 0 && end != v.FileSize)
+        f.Contradict("its data does not fill the file");
+    else if (const auto next = Slice(v, end, 5);
+             d[4] != 0 && next && (!At(*next, 0, "TZif") || (*next)[4] != d[4]))
+        f.Contradict("no second header after its data");
+    else
+        f.Agree("its counts lead to the end of its data");
     return f.Make("time zone data", 32 + 64);
 }
 

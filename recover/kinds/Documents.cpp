@@ -2,17 +2,80 @@
 
 namespace varnholt::recover::kinds {
 
+namespace {
+
+// The last byte that is not white space or NUL padding, or -1.
+int LastMark(Bytes d) {
+    for (std::size_t i = d.size(); i-- > 0;)
+        if (d[i] != ' ' && d[i] != '\r' && d[i] != '\n' && d[i] != '\t' && d[i] != 0)
+            return d[i];
+    return -1;
+}
+
+} // namespace
+
+// A PDF: a version digit after the magic and, within its last KiB, the
+// %%EOF that ends every revision.
 std::optional<Match> Pdf(const View& v) {
-    if (!At(v.Head, 0, "%PDF-1.") && !At(v.Head, 0, "%PDF-2."))
+    const Bytes d = v.Head;
+    if (!At(d, 0, "%PDF-1.") && !At(d, 0, "%PDF-2."))
         return std::nullopt;
     Findings f;
+    if (Has(d, 7, 1) && (d[7] < '0' || d[7] > '9'))
+        f.Contradict("no version digit");
+    const Bytes last = End(v);
+    const Bytes window = last.last(std::min<std::size_t>(last.size(), 1024));
+    const std::string_view text = Text(window, 0, window.size());
+    if (f.Contradicted())
+        ;
+    else if (text.find("%%EOF") != std::string_view::npos)
+        f.Agree("%%EOF at its end");
+    else if (window.size() == 1024 || v.Whole())
+        f.Cut("no %%EOF at its end");
+    else
+        f.Short();
     return f.Make("PDF document", 56);
 }
 
+// RTF: version 1, 7-bit text without control characters but line breaks,
+// braces that stay open until the group closes at the file's end.
 std::optional<Match> Rtf(const View& v) {
-    if (!At(v.Head, 0, "{\\rtf"))
+    const Bytes d = v.Head;
+    if (!At(d, 0, "{\\rtf"))
         return std::nullopt;
     Findings f;
+    if (Has(d, 5, 1) && d[5] != '1') {
+        f.Contradict("version " + std::string(Text(d, 5, 6)));
+        return f.Make("RTF document", 40);
+    }
+    std::int64_t depth = 0;
+    std::size_t i = 0;
+    for (; i < d.size(); ++i) {
+        const std::uint8_t c = d[i];
+        if (c < 0x20 && c != '\r' && c != '\n' && c != '\t') {
+            f.Contradict("a control character at " + std::to_string(i));
+            break;
+        }
+        if (c == '\\') {
+            ++i; // an escaped brace or backslash counts as text
+            continue;
+        }
+        depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+        if (depth <= 0) {
+            if (LastMark(d.subspan(i + 1)) != -1)
+                f.Contradict("text after its group closes at " + std::to_string(i));
+            break;
+        }
+    }
+    if (f.Contradicted())
+        return f.Make("RTF document", 40);
+    const Bytes last = End(v);
+    if (LastMark(last) == '}')
+        f.Agree("clean text, its group closed at its end");
+    else if (!last.empty())
+        f.Cut("its group is not closed at its end");
+    else
+        f.Short();
     return f.Make("RTF document", 40);
 }
 

@@ -44,6 +44,14 @@ std::optional<Match> Bitmap(const View&);
 std::optional<Match> Executable(const View&);
 std::optional<Match> Midi(const View&);
 std::optional<Match> Cabinet(const View&);
+std::optional<Match> Icon(const View&);
+std::optional<Match> Dbase(const View&);
+std::optional<Match> Worksheet(const View&);
+std::optional<Match> Metafile(const View&);
+std::optional<Match> Shortcut(const View&);
+std::optional<Match> Registry(const View&);
+std::optional<Match> Pcx(const View&);
+std::optional<Match> Targa(const View&);
 
 namespace {
 
@@ -84,6 +92,14 @@ constexpr std::array Table = {
     Entry{"Executable", Executable},
     Entry{"Midi", Midi},
     Entry{"Cabinet", Cabinet},
+    Entry{"Shortcut", Shortcut},
+    Entry{"Registry", Registry},
+    Entry{"Metafile", Metafile},
+    Entry{"Worksheet", Worksheet},
+    Entry{"Icon", Icon},
+    Entry{"Pcx", Pcx},
+    Entry{"Dbase", Dbase},
+    Entry{"Targa", Targa},
 };
 
 } // namespace

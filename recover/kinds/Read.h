@@ -13,6 +13,9 @@
 
 namespace varnholt::recover::kinds {
 
+// Magic with NUL bytes in it is written "..."sv, so its length is its own.
+using namespace std::string_view_literals;
+
 inline bool Has(Bytes d, std::uint64_t at, std::uint64_t n) {
     return at <= d.size() && n <= d.size() - at;
 }

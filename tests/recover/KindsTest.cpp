@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <random>
@@ -25,6 +26,10 @@ std::optional<Match> First(const View& v) {
         if (auto m = e.Fn(v))
             return m;
     return std::nullopt;
+}
+
+Data Of(std::string_view s) {
+    return {s.begin(), s.end()};
 }
 
 View Whole(const Data& d) {
@@ -184,6 +189,339 @@ Data Cabinet() {
     return b.d;
 }
 
+// CRC-32 as PNG and ZIP use it, bit by bit.
+std::uint32_t Crc(const Data& d, std::size_t from, std::size_t to) {
+    std::uint32_t c = 0xFFFFFFFF;
+    for (std::size_t i = from; i < to; ++i) {
+        c ^= d[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+Buf& Chunk(Buf& b, std::string_view type, std::string_view body) {
+    b.be(body.size(), 4);
+    const std::size_t from = b.d.size();
+    b.s(type).s(body);
+    return b.be(Crc(b.d, from, b.d.size()), 4);
+}
+
+Data Png() {
+    Buf b;
+    b.s("\x89PNG\r\n\x1A\n");
+    Chunk(b, "IHDR", "\0\0\0\x01\0\0\0\x01\x08\0\0\0\0"s);
+    Chunk(b, "IDAT", "\x78\x9C\x63\x60\0\0\0\x02\0\x01"s);
+    return Chunk(b, "IEND", "").d;
+}
+
+Data Gif() {
+    return Buf()
+        .s("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xFF\xFF\xFF"s)
+        .s("\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3B"s)
+        .d;
+}
+
+Data Tiff(bool little) {
+    Buf b;
+    const auto n = [&](std::uint64_t v, int size) -> Buf& {
+        return little ? b.le(v, size) : b.be(v, size);
+    };
+    b.s(little ? "II" : "MM");
+    n(42, 2);
+    n(8, 4);
+    n(3, 2);
+    for (const std::uint64_t tag : {256, 257, 259}) {
+        n(tag, 2);
+        n(3, 2);
+        n(1, 4);
+        n(1, 2);
+        n(0, 2);
+    }
+    n(0, 4);
+    return b.fill(1, 0x80).d;
+}
+
+Data Tar() {
+    Buf b;
+    b.s("a.txt").to(100).s("0000644").to(108).s("0001750").to(116).s("0001750").to(124);
+    b.s("00000000002").to(136).s("14712345670").to(148).fill(8, ' ').s("0").to(257);
+    b.s("ustar\0"
+        "00"s)
+        .s("user")
+        .to(512);
+    std::uint64_t sum = 0;
+    for (const std::uint8_t c : b.d)
+        sum += c;
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", static_cast<unsigned>(sum));
+    std::copy(field, field + 7, b.d.begin() + 148); // six digits, then NUL and space
+    return b.s("hi").to(2048).d;
+}
+
+Data Ar() {
+    return Buf().s("!<arch>\na.txt/").to(8 + 48, ' ').s("2").to(8 + 58, ' ').s("`\nhi").d;
+}
+
+Data Icon(char type) {
+    Buf b;
+    b.le(0, 2).le(static_cast<std::uint64_t>(type), 2).le(1, 2);
+    b.le(1, 1).le(1, 1).le(0, 1).le(0, 1).le(1, 2).le(32, 2).le(48, 4).le(22, 4);
+    b.le(40, 4).le(1, 4).le(2, 4).le(1, 2).le(32, 2).to(22 + 40).fill(8, 0x11);
+    return b.d;
+}
+
+Data Pcx() {
+    Buf b;
+    b.s("\x0A\x05\x01\x08"s).le(0, 2).le(0, 2).le(3, 2).le(1, 2).le(72, 2).le(72, 2);
+    b.fill(48).le(0, 1).le(1, 1).le(4, 2).le(1, 2).to(128);
+    return b.s("\xC4\x11\xC4\x22\x0C"s).fill(768, 0x33).d;
+}
+
+Data Targa(bool rle) {
+    Buf b;
+    b.le(0, 1).le(0, 1).le(rle ? 10 : 2, 1).fill(5).le(0, 2).le(0, 2).le(2, 2).le(2, 2);
+    b.le(24, 1).le(0, 1);
+    if (!rle)
+        return b.fill(12, 0x20).d;
+    b.s("\x83\x20\x20\x20"s).fill(8).s("TRUEVISION-XFILE.\0"s);
+    return b.d;
+}
+
+Data Dbase() {
+    Buf b;
+    b.le(0x03, 1).le(96, 1).le(5, 1).le(17, 1).le(2, 4).le(97, 2).le(9, 2).to(32);
+    b.s("NAME").to(32 + 11).s("C").to(32 + 16).le(5, 1).to(64);
+    b.s("AGE").to(64 + 11).s("N").to(64 + 16).le(3, 1).to(96).le(0x0D, 1);
+    return b.s(" Alice 30 Bob   41\x1A").d;
+}
+
+Data Worksheet() {
+    Buf b;
+    b.s("\0\0\x02\0\x06\x04"s).le(6, 2).le(8, 2).le(0, 8);
+    b.le(0x0D, 2).le(7, 2).le(0xFF, 1).le(0, 2).le(0, 2).le(42, 2);
+    return b.le(1, 2).le(0, 2).d;
+}
+
+Data Metafile(bool placeable) {
+    Buf b;
+    if (placeable) {
+        b.s("\xD7\xCD\xC6\x9A").le(0, 2).le(0, 2).le(0, 2).le(100, 2).le(100, 2).le(1440, 2);
+        b.le(0, 4);
+        std::uint32_t sum = 0;
+        for (std::size_t i = 0; i < 20; i += 2)
+            sum ^= b.d[i] | std::uint32_t{b.d[i + 1]} << 8;
+        b.le(sum, 2);
+    }
+    b.le(1, 2).le(9, 2).le(0x300, 2).le(16, 4).le(0, 2).le(4, 4).le(0, 2);
+    b.le(4, 4).le(0x103, 2).le(1, 2); // SetMapMode
+    return b.le(3, 4).le(0, 2).d;
+}
+
+Data Shortcut() {
+    Buf b;
+    b.s("\x4C\0\0\0\x01\x14\x02\0\0\0\0\0\xC0\0\0\0\0\0\0\x46"s).le(3, 4).le(0x20, 4);
+    b.fill(24).le(1234, 4).le(0, 4).le(1, 4).le(0, 2).to(0x4C);
+    b.le(2, 2).le(0, 2);                        // an empty ID list
+    return b.le(0x1C, 4).le(0x1C, 4).to(108).d; // the link info
+}
+
+Data Utf16(std::string_view s) {
+    Buf b;
+    b.s("\xFF\xFE");
+    for (const char c : s)
+        b.le(static_cast<std::uint8_t>(c), 2);
+    return b.d;
+}
+
+const std::string RegistryBody =
+    "\r\n\r\n[HKEY_CURRENT_USER\\Software\\Test]\r\n\"Name\"=\"Value\"\r\n";
+
+Data Rtf() {
+    return Buf().s("{\\rtf1\\ansi{\\fonttbl\\f0 Times;}\\f0 Hello \\{world\\}\\par}\r\n").d;
+}
+
+Data Pdf() {
+    return Buf().s("%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n").d;
+}
+
+Data JavaClass() {
+    return Buf().s("\xCA\xFE\xBA\xBE\0\0\0\x34\0\x03\x01\0\x01\x41\x07\0\x01\0\x21\0\x02\0\0"s).d;
+}
+
+Data Universal() {
+    return Buf()
+        .s("\xCA\xFE\xBA\xBE")
+        .be(1, 4)
+        .be(0x01000007, 4)
+        .be(3, 4)
+        .be(28, 4)
+        .be(4, 4)
+        .be(2, 4)
+        .s("\xCF\xFA\xED\xFE")
+        .d;
+}
+
+Data Elf() {
+    Buf b;
+    b.s("\x7F"
+        "ELF\x02\x01\x01"s)
+        .to(16)
+        .le(3, 2)
+        .le(0x3E, 2)
+        .le(1, 4)
+        .le(0, 8)
+        .le(64, 8);
+    b.le(0, 8).le(0, 4).le(64, 2).le(56, 2).le(1, 2).le(64, 2).le(0, 2).le(0, 2);
+    return b.le(6, 4).to(120).d;
+}
+
+Data Sqlite() {
+    Buf b;
+    b.s("SQLite format 3\0"s).be(512, 2).le(1, 1).le(1, 1).le(0, 1).s("\x40\x20\x20");
+    b.be(1, 4).be(2, 4).to(92).be(1, 4).be(3046000, 4);
+    return b.to(1024).d;
+}
+
+Data Gzip() {
+    return Buf()
+        .s("\x1F\x8B\x08\x08\0\0\0\0\0\x03"
+           "a.txt\0\x4B\x4C\x04\0"s)
+        .be(0x9E83486D, 4)
+        .le(2, 4)
+        .d;
+}
+
+// Bits written most significant first, as bzip2 writes them.
+struct Bits {
+    Data d;
+    int used = 8;
+    Bits& put(std::uint64_t v, int n) {
+        for (int i = n; i-- > 0;) {
+            if (used == 8) {
+                d.push_back(0);
+                used = 0;
+            }
+            d.back() = static_cast<std::uint8_t>(d.back() | ((v >> i) & 1) << (7 - used++));
+        }
+        return *this;
+    }
+};
+
+Data Bzip2() {
+    Bits b;
+    for (const char c : "BZh91AY&SY"s)
+        b.put(static_cast<std::uint8_t>(c), 8);
+    b.put(0x12345678, 32).put(0x5, 3).put(0x177245385090ull, 48).put(0xCAFEF00D, 32);
+    return b.d;
+}
+
+Data Xz() {
+    Buf b;
+    b.s("\xFD"
+        "7zXZ\0\0\x01"s);
+    b.le(Crc(b.d, 6, 8), 4).s("\0\0\0\0\x11\x22\x33\x44"s);
+    const std::size_t footer = b.d.size();
+    b.le(0, 4).le(1, 4).s("\0\x01YZ"s);
+    PutLe(b.d, footer, Crc(b.d, footer + 4, footer + 10), 4);
+    return b.d;
+}
+
+Data SevenZip() {
+    Buf b;
+    b.s("7z\xBC\xAF\x27\x1C\0\x04"s).le(0, 4).le(0, 8).le(4, 8).le(0x1234, 4);
+    PutLe(b.d, 8, Crc(b.d, 12, 32), 4);
+    return b.s("\x01\x04\x06\0"s).d;
+}
+
+Data Rar4() {
+    Buf b;
+    b.s("Rar!\x1A\x07\0"s).le(0, 2).le(0x73, 1).le(0, 2).le(13, 2).fill(6);
+    PutLe(b.d, 7, Crc(b.d, 9, 20) & 0xFFFF, 2);
+    return b.s("\xC4\x3D\x7B\x00\x40\x07\x00"s).d;
+}
+
+Data Rar5() {
+    Buf b;
+    b.s("Rar!\x1A\x07\x01\0"s).le(0, 4).s("\x03\x01\x00\x00"s);
+    PutLe(b.d, 8, Crc(b.d, 12, 16), 4);
+    return b.s("\x1D\x77\x56\x51\x03\x05\x04\x00"s).d;
+}
+
+Data Zstd() {
+    return Buf().s("\x28\xB5\x2F\xFD\x20\x02\x11\0\0hi"s).d;
+}
+
+std::uint32_t OggCrc(const Data& d) {
+    std::uint32_t c = 0;
+    for (const std::uint8_t b : d) {
+        c ^= std::uint32_t{b} << 24;
+        for (int k = 0; k < 8; ++k)
+            c = (c << 1) ^ (0x04C11DB7u & (0u - (c >> 31)));
+    }
+    return c;
+}
+
+Data Ogg() {
+    Buf b;
+    b.s("OggS\0\x02"s).le(0, 8).le(1234, 4).le(0, 4).le(0, 4).le(1, 1).le(30, 1);
+    b.s("\x01vorbis").to(58, 0x11);
+    PutLe(b.d, 22, OggCrc(b.d), 4);
+    return b.d;
+}
+
+Data Flac() {
+    Buf b;
+    b.s("fLaC\x80\0\0\x22"s).be(4096, 2).be(4096, 2).be(0, 3).be(0, 3);
+    b.s("\x0A\xC4\x42\xF0\0\0\0\0"s).fill(16);
+    return b.s("\xFF\xF8\x69\x18\0\0").d;
+}
+
+Data Mp4() {
+    Buf b;
+    b.be(20, 4).s("ftypisom").be(0x200, 4).s("isom").be(8, 4).s("free");
+    return b.be(16, 4).s("mdat").fill(8, 0x42).d;
+}
+
+Data Woff() {
+    Buf b;
+    b.s("wOFF").be(0x10000, 4).be(68, 4).be(1, 2).be(0, 2).to(44);
+    return b.s("cmap").be(64, 4).be(4, 4).be(4, 4).be(0, 4).fill(4, 1).d;
+}
+
+Data TrueType() {
+    Buf b;
+    b.s("\0\x01\0\0"s).be(2, 2).be(32, 2).be(1, 2).be(0, 2);
+    b.s("cmap").be(0, 4).be(44, 4).be(4, 4).s("head").be(0, 4).be(48, 4).be(4, 4);
+    return b.fill(8, 1).d;
+}
+
+Data Wasm() {
+    return Buf().s("\0asm\x01\0\0\0\x01\x04\x01\x60\0\0"s).d;
+}
+
+Data Catalog() {
+    Buf b;
+    b.s("\xDE\x12\x04\x95").le(0, 4).le(1, 4).le(28, 4).le(36, 4).le(0, 4).le(44, 4);
+    return b.le(0, 4).le(44, 4).le(5, 4).le(45, 4).s("\0hello\0"s).d;
+}
+
+Data TimeZone() {
+    Buf b;
+    b.s("TZif").to(20).be(1, 4).be(1, 4).be(0, 4).be(0, 4).be(1, 4).be(4, 4);
+    return b.be(0, 4).le(0, 1).le(0, 1).s("UTC\0"s).le(0, 1).le(0, 1).d;
+}
+
+Data Debian() {
+    return Buf()
+        .s("!<arch>\ndebian-binary   ")
+        .to(8 + 48, ' ')
+        .s("4")
+        .to(8 + 58, ' ')
+        .s("`\n2.0\n")
+        .d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -191,6 +529,7 @@ struct Case {
     int FixedBits;
     std::function<void(Data&)> Break; // one field made impossible
     std::size_t ShortHead;            // a head too short to check
+    bool Weak = false;                // little magic: a broken field says only "not this kind"
 };
 
 std::vector<Case> Cases() {
@@ -214,6 +553,60 @@ std::vector<Case> Cases() {
         {"RIFF MIDI", Rmid(), "MIDI music (RIFF)", 64, [](Data& d) { d[23] = 'x'; }, 12},
         {"MIDI music", MidiTrack(), "MIDI music", 32, [](Data& d) { PutBe(d, 4, 7, 4); }, 10},
         {"cabinet", Cabinet(), "Microsoft cabinet", 32, [](Data& d) { PutLe(d, 8, 60, 4); }, 20},
+        {"PNG image", Png(), "PNG image", 64, [](Data& d) { d[20] ^= 1; }, 20},
+        {"GIF image", Gif(), "GIF image", 48, [](Data& d) { PutLe(d, 6, 0, 2); }, 10},
+        {"little-endian TIFF", Tiff(true), "TIFF image", 32, [](Data& d) { PutLe(d, 22, 255, 2); },
+         6},
+        {"big-endian TIFF", Tiff(false), "TIFF image", 32, [](Data& d) { PutBe(d, 22, 255, 2); },
+         6},
+        {"tar archive", Tar(), "tar archive", 40, [](Data& d) { d[0] = 'b'; }, 300},
+        {"ar archive", Ar(), "ar archive", 64, [](Data& d) { d[8 + 58] = 'x'; }, 30},
+        {"icon", Icon(1), "Windows icon", 48, [](Data& d) { PutLe(d, 18, 2, 4); }, 6, true},
+        {"cursor", Icon(2), "Windows cursor", 48, [](Data& d) { PutLe(d, 14, 8, 4); }, 6, true},
+        {"PCX image", Pcx(), "PCX image", 40, [](Data& d) { d[d.size() - 769] = 0x0D; }, 128, true},
+        {"Targa image", Targa(false), "Targa image", 24, [](Data& d) { PutLe(d, 12, 3, 2); }, 0,
+         true},
+        {"run-length Targa image", Targa(true), "Targa image", 24,
+         [](Data& d) { PutLe(d, 12, 0, 2); }, 0, true},
+        {"bzip2 data", Bzip2(), "bzip2 data", 72, nullptr, 10},
+        {"xz data", Xz(), "xz data", 48, [](Data& d) { d[8] ^= 1; }, 8},
+        {"7-Zip archive", SevenZip(), "7-Zip archive", 48, [](Data& d) { d[20] = 8; }, 20},
+        {"RAR 4 archive", Rar4(), "RAR archive", 48, [](Data& d) { d[10] = 1; }, 10},
+        {"RAR 5 archive", Rar5(), "RAR archive", 48, [](Data& d) { d[15] = 1; }, 10},
+        {"Zstandard data", Zstd(), "Zstandard data", 32, [](Data& d) { d[4] |= 8; }, 4},
+        {"Ogg media", Ogg(), "Ogg media", 40, [](Data& d) { d[40] ^= 1; }, 20},
+        {"FLAC audio", Flac(), "FLAC audio", 32, [](Data& d) { d[7] = 35; }, 30},
+        {"MP4 media", Mp4(), "MP4/QuickTime media", 32, [](Data& d) { PutBe(d, 20, 4, 4); }, 10},
+        {"WOFF font", Woff(), "WOFF font", 32, [](Data& d) { PutBe(d, 8, 60, 4); }, 10},
+        {"TrueType font", TrueType(), "TrueType font", 72,
+         [](Data& d) { std::copy_n("abcd", 4, d.begin() + 28); }, 12},
+        {"WebAssembly module", Wasm(), "WebAssembly module", 32, [](Data& d) { d[4] = 2; }, 6},
+        {"message catalog", Catalog(), "gettext message catalog", 96,
+         [](Data& d) { PutLe(d, 32, 10, 4); }, 0},
+        {"time zone data", TimeZone(), "time zone data", 96, [](Data& d) { PutBe(d, 40, 3, 4); },
+         30},
+        {"Debian package", Debian(), "Debian package", 168, [](Data& d) { d[70] = '1'; }, 40},
+        {"dBASE table", Dbase(), "dBASE table", 32, [](Data& d) { PutLe(d, 10, 10, 2); }, 40, true},
+        {"Lotus worksheet", Worksheet(), "Lotus 1-2-3 worksheet", 48,
+         [](Data& d) { PutLe(d, 6, 0x1234, 2); }, 8},
+        {"metafile", Metafile(false), "Windows metafile", 40, [](Data& d) { PutLe(d, 6, 10, 4); },
+         0},
+        {"placeable metafile", Metafile(true), "Windows metafile", 48, [](Data& d) { d[20] ^= 1; },
+         20},
+        {"shortcut", Shortcut(), "Windows shortcut", 160, [](Data& d) { PutLe(d, 60, 5, 4); }, 40},
+        {"registry file", Of("REGEDIT4" + RegistryBody), "Windows registry file", 64,
+         [](Data& d) { d[12] = 'X'; }, 10},
+        {"UTF-16 registry file", Utf16("Windows Registry Editor Version 5.00" + RegistryBody),
+         "Windows registry file", 592, [](Data& d) { d[90] = 1; }, 78},
+        {"RTF document", Rtf(), "RTF document", 40, [](Data& d) { d[5] = '2'; }, 20},
+        {"PDF document", Pdf(), "PDF document", 56, [](Data& d) { d[7] = 'x'; }, 10},
+        {"Java class", JavaClass(), "Java class or Mach-O universal binary", 32,
+         [](Data& d) { d[10] = 2; }, 9},
+        {"Mach-O universal binary", Universal(), "Java class or Mach-O universal binary", 32,
+         [](Data& d) { PutBe(d, 16, 4, 4); }, 0},
+        {"ELF executable", Elf(), "ELF executable", 112, [](Data& d) { PutLe(d, 52, 60, 2); }, 40},
+        {"SQLite database", Sqlite(), "SQLite database", 128, [](Data& d) { d[21] = 65; }, 50},
+        {"gzip data", Gzip(), "gzip data", 38, [](Data& d) { d[16] = 0x07; }, 12},
     };
 }
 
@@ -237,9 +630,15 @@ TEST(Kinds, StructureBehindEachSignature) {
         ASSERT_TRUE(apart);
         EXPECT_EQ(apart->Check, Structure::Verified) << apart->Why;
 
+        if (!c.Break)
+            continue;
         Data broken = c.File;
         c.Break(broken);
         const auto contradicted = First(Whole(broken));
+        if (c.Weak) {
+            EXPECT_TRUE(!contradicted || contradicted->Kind != c.Kind) << contradicted->Why;
+            continue;
+        }
         ASSERT_TRUE(contradicted);
         EXPECT_EQ(contradicted->Kind, c.Kind);
         EXPECT_EQ(contradicted->Check, Structure::Contradicted) << contradicted->Why;

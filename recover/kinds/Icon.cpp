@@ -1,0 +1,46 @@
+#include "recover/kinds/Read.h"
+
+namespace varnholt::recover::kinds {
+
+// An icon or cursor: reserved 0, type 1 or 2, a count, then a directory of
+// images that lie after it and inside the file, each a PNG or a DIB.
+// Its magic is mostly zeros, as many headers begin, so a directory that
+// does not check out says only that this is not one.
+std::optional<Match> Icon(const View& v) {
+    const Bytes d = v.Head;
+    const bool icon = At(d, 0, std::string_view("\0\0\1\0", 4));
+    if (!icon && !At(d, 0, std::string_view("\0\0\2\0", 4)))
+        return std::nullopt;
+    const char* kind = icon ? "Windows icon" : "Windows cursor";
+    const std::uint64_t count = Le16(d, 4);
+    if (!Has(d, 0, 6) || count == 0)
+        return std::nullopt;
+    Findings f;
+    const std::uint64_t directory = 6 + 16 * count;
+    std::uint64_t checked = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t at = 6 + 16 * i;
+        if (!Has(d, at, 16))
+            break;
+        const std::uint64_t size = Le32(d, at + 8), offset = Le32(d, at + 12);
+        if ((d[at + 3] != 0 && d[at + 3] != 0xFF) || size < 40 || offset < directory)
+            return std::nullopt;
+        if (icon && (Le16(d, at + 4) > 1 || Le16(d, at + 6) > 32))
+            return std::nullopt;
+        if (offset + size > v.FileSize) {
+            f.Cut("image " + std::to_string(i) + " runs past the end");
+            break;
+        }
+        if (const auto image = Slice(v, offset, 8);
+            image && !At(*image, 0, "\x89PNG") && Le32(*image, 0) != 40 && Le32(*image, 0) != 12)
+            return std::nullopt;
+        ++checked;
+    }
+    if (checked == 0)
+        f.Short();
+    else
+        f.Agree(std::to_string(checked) + " images inside the file");
+    return f.Make(kind, 32 + 16);
+}
+
+} // namespace varnholt::recover::kinds

@@ -1,0 +1,46 @@
+#include "recover/kinds/Read.h"
+
+namespace varnholt::recover::kinds {
+
+// A Targa image has no magic at its start: a colour map type and image
+// type from a few values, a colour map only where the type needs one, a
+// depth that fits the type. Its structure is what makes it one: the size
+// of an uncompressed image, or the footer newer files end with. Anything
+// less says only that this is not one.
+std::optional<Match> Targa(const View& v) {
+    const Bytes d = v.Head;
+    if (!Has(d, 0, 18))
+        return std::nullopt;
+    const std::uint8_t id = d[0], mapped = d[1], type = d[2], entry = d[7], depth = d[16];
+    const std::uint64_t mapLength = Le16(d, 5), width = Le16(d, 12), height = Le16(d, 14);
+    const std::uint8_t base = type & 7;
+    if (mapped > 1 || (base != 1 && base != 2 && base != 3) || (type & ~0x0B) != 0 ||
+        (base == 1) != (mapped == 1) || width == 0 || height == 0 || (d[17] & 0xC0) != 0)
+        return std::nullopt;
+    if (mapped ? (mapLength == 0 || (entry != 15 && entry != 16 && entry != 24 && entry != 32))
+               : (mapLength != 0 || entry != 0 || Le16(d, 3) != 0))
+        return std::nullopt;
+    if (base == 1   ? depth != 8
+        : base == 3 ? (depth != 8 && depth != 16)
+                    : (depth != 15 && depth != 16 && depth != 24 && depth != 32))
+        return std::nullopt;
+    Findings f;
+    const Bytes last = End(v);
+    const bool footer = last.size() >= 26 &&
+                        At(last, last.size() - 18, std::string_view("TRUEVISION-XFILE.\0", 18));
+    const std::uint64_t pixels =
+        18 + id + mapLength * ((entry + 7u) / 8) + width * height * ((depth + 7u) / 8);
+    if (footer)
+        f.Agree("the Truevision footer at its end");
+    if (type < 8) {
+        if (pixels == v.FileSize || (footer && pixels + 26 <= v.FileSize))
+            f.Agree("its pixels fill the file");
+        else if (!footer)
+            return std::nullopt;
+    } else if (!footer) {
+        f.Short(); // run-length pixels: no size to compare
+    }
+    return f.Make("Targa image", 24);
+}
+
+} // namespace varnholt::recover::kinds
