@@ -49,7 +49,7 @@ def zip_archive():
 def pe_stub():
     dos = bytearray(128)
     dos[0:2] = b"MZ"
-    struct.pack_into("<HHHH", dos, 2, 0x90, 3, 0, 4)
+    struct.pack_into("<HHHH", dos, 2, 0, 2, 0, 4)
     struct.pack_into("<I", dos, 0x3C, 0x80)
     dos[0x40:0x40 + 39] = b"This program cannot be run in DOS mode."
     coff = struct.pack("<4sHHIIIHH", b"PE\0\0", 0x14C, 1, 0x30000000, 0, 0, 224, 0x0102)
@@ -104,12 +104,18 @@ def compound():
     header[0:8] = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"
     struct.pack_into("<HHHH", header, 24, 0x3E, 3, 0xFFFE, 9)
     struct.pack_into("<H", header, 32, 6)
-    struct.pack_into("<IIIIII", header, 44, 1, 0, 0, 0x1000, 0xFFFFFFFE, 0)
+    struct.pack_into("<IIIIIIII", header, 44, 1, 1, 0, 0x1000, 0xFFFFFFFE, 0, 0xFFFFFFFE, 0)
     struct.pack_into("<I", header, 76, 0)
     for i in range(1, 109):
         struct.pack_into("<I", header, 76 + 4 * i, 0xFFFFFFFF)
     fat = struct.pack("<II", 0xFFFFFFFD, 0xFFFFFFFE) + b"\xFF" * 504
-    return bytes(header) + fat + bytes(512)
+    root = bytearray(128)
+    name = "Root Entry\0".encode("utf-16-le")
+    root[0:len(name)] = name
+    struct.pack_into("<HBB", root, 64, len(name), 5, 1)
+    struct.pack_into("<III", root, 68, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)
+    struct.pack_into("<II", root, 116, 0xFFFFFFFE, 0)
+    return bytes(header) + fat + bytes(root) + bytes(384)
 
 
 def midi():
@@ -136,6 +142,57 @@ def tar():
     return bytes(header) + b"sixteen bytes..\n".ljust(512, b"\0") + bytes(1024)
 
 
+def avi():
+    avih = b"avih" + struct.pack("<I", 56) + struct.pack("<14I", 40000, 0, 0, 0x10, 1, 0, 1, 0,
+                                                        8, 4, 0, 0, 0, 0)
+    hdrl = b"LIST" + struct.pack("<I", 4 + len(avih)) + b"hdrl" + avih
+    movi = b"LIST" + struct.pack("<I", 4) + b"movi"
+    body = b"AVI " + hdrl + movi
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def pcx():
+    header = struct.pack("<BBBBHHHHHH", 10, 5, 1, 8, 0, 0, 7, 3, 72, 72) + bytes(48) + \
+        struct.pack("<BBHH", 0, 1, 8, 1) + bytes(58)
+    return header + bytes([0xC4, 0x11]) * 4 + b"\x0C" + bytes(768)
+
+
+def tga():
+    return struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 4, 2, 24, 0) + \
+        bytes(range(24)) + bytes(8) + b"TRUEVISION-XFILE.\0"
+
+
+def cabinet():
+    files = b"readme.txt\0"
+    folder = struct.pack("<IHH", 36 + 8 + 16 + len(files), 1, 0)
+    entry = struct.pack("<IIHHHH", 12, 0, 0, 0x5A21, 0x6000, 0x20) + files
+    data = struct.pack("<IHH", 0, 12, 12) + b"Hello, cab.\n"
+    total = 36 + len(folder) + len(entry) + len(data)
+    return b"MSCF" + struct.pack("<IIIIIBBHHHHH", 0, total, 0, 36 + len(folder), 0, 3, 1, 1, 1,
+                                 0, 0x1234, 0) + folder + entry + data
+
+
+def shortcut():
+    guid = bytes.fromhex("0114020000000000c000000000000046")
+    return struct.pack("<I", 0x4C) + guid + struct.pack("<II", 0x1, 0x20) + bytes(24) + \
+        struct.pack("<IIIHH", 0, 0, 1, 0, 0) + bytes(8)
+
+
+def metafile():
+    header = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, 100, 100, 1440, 0)
+    checksum = 0
+    for (word,) in struct.iter_unpack("<H", header[:20]):
+        checksum ^= word
+    body = struct.pack("<HHHIHIH", 1, 9, 0x300, 12, 0, 3, 0) + struct.pack("<IH", 3, 0)
+    return header + struct.pack("<H", checksum) + body
+
+
+def worksheet():
+    records = struct.pack("<HHH", 0, 2, 0x406) + struct.pack("<HH", 6, 8) + bytes(8)
+    records += struct.pack("<HHBHHh", 13, 7, 0xFF, 0, 0, 42)
+    return records + struct.pack("<HH", 1, 0)
+
+
 ENGLISH = ("[Settings]\r\nName=Varnholt\r\nPath=C:\\WINDOWS\\SYSTEM\r\n"
            "It was the best of times, it was the worst of times.\r\n")
 
@@ -157,6 +214,20 @@ SEEDS = {
     "midi": (midi(), True, 123),
     "ico": (ico(), False, 5),
     "tar": (tar(), True, 254),
+    "avi": (avi(), False, 210),
+    "pcx": (pcx(), True, 60),
+    "tga": (tga(), False, 31),
+    "cabinet": (cabinet(), True, 99),
+    "shortcut": (shortcut(), False, 180),
+    "metafile": (metafile(), True, 14),
+    "worksheet": (worksheet(), False, 222),
+    "reg": ("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Varnholt]\r\n\"Shift\"=dword:00000051\r\n"
+            .encode() * 3, True, 7),
+    "koi8": ("Съешь же ещё этих мягких французских булок.\n".encode("koi8-r") * 5, False, 128),
+    "shift-jis": ("いろはにほへと、ちりぬるを。\r\n".encode("shift_jis") * 6, True, 3),
+    "mail": (b"Content-Type: text/plain; charset=iso-8859-1\r\n"
+             b"Content-Transfer-Encoding: quoted-printable\r\n\r\nGr=FC=DFe aus K=F6ln=\r\n" * 4,
+             False, 49),
     "rtf": (b"{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}}\\f0 Hello\\par}", False, 44),
 }
 
