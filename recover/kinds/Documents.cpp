@@ -79,10 +79,29 @@ std::optional<Match> Rtf(const View& v) {
     return f.Make("RTF document", 40);
 }
 
+// PostScript: the conforming header's version, and a first line of text
+// that ends.
 std::optional<Match> PostScript(const View& v) {
-    if (!At(v.Head, 0, "%!PS"))
+    const Bytes d = v.Head;
+    if (!At(d, 0, "%!PS"))
         return std::nullopt;
     Findings f;
+    std::size_t end = 4;
+    while (end < d.size() && end < 256 && d[end] != '\n' && d[end] != '\r') {
+        if (d[end] < 0x20 && d[end] != '\t') {
+            f.Contradict("a control character in its first line");
+            return f.Make("PostScript document", 32);
+        }
+        ++end;
+    }
+    const std::string_view line = Text(d, 4, end);
+    if (end == d.size())
+        f.Short();
+    else if (end == 256)
+        f.Contradict("a first line that does not end");
+    else if (line.starts_with("-Adobe-") && line.size() >= 10 && line[7] >= '1' && line[7] <= '3' &&
+             line[8] == '.')
+        f.Agree("the conforming header of version " + std::string(line.substr(7, 3)));
     return f.Make("PostScript document", 32);
 }
 

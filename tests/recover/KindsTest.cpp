@@ -106,7 +106,7 @@ Data DosProgram() {
 Data PeProgram(std::uint32_t flags) {
     Buf b;
     b.s("MZ").le(0x90, 2).le(3, 2).le(0, 2).le(4, 2).to(24).le(0x40, 2).to(0x3C).le(0x80, 4);
-    b.to(0x80, 0x90).s("PE\0\0"s).le(0x14C, 2).le(1, 2).le(0, 12).le(0xE0, 2).le(flags, 2);
+    b.to(0x80, 0x90).s("PE\0\0"s).le(0x14C, 2).le(1, 2).fill(12).le(0xE0, 2).le(flags, 2);
     b.le(0x10B, 2).to(0x80 + 24 + 0xE0).s(".text\0\0\0"s).to(0x200);
     return b.d;
 }
@@ -600,6 +600,8 @@ std::vector<Case> Cases() {
          "Windows registry file", 592, [](Data& d) { d[90] = 1; }, 78},
         {"RTF document", Rtf(), "RTF document", 40, [](Data& d) { d[5] = '2'; }, 20},
         {"PDF document", Pdf(), "PDF document", 56, [](Data& d) { d[7] = 'x'; }, 10},
+        {"PostScript document", Of("%!PS-Adobe-3.0\n%%Pages: 1\nshowpage\n"), "PostScript document",
+         32, [](Data& d) { d[6] = 0; }, 8},
         {"Java class", JavaClass(), "Java class or Mach-O universal binary", 32,
          [](Data& d) { d[10] = 2; }, 9},
         {"Mach-O universal binary", Universal(), "Java class or Mach-O universal binary", 32,
@@ -661,6 +663,60 @@ TEST(Kinds, ACutFileIsUncheckedNotContradicted) {
         if (!m)
             continue; // a kind that needs its end to be recognised at all
         EXPECT_NE(m->Check, Structure::Contradicted) << m->Why;
+    }
+}
+
+// Text that happens to begin with a kind's magic, as a reading at a wrong
+// setting may: the fields behind the magic are text, and verify nothing.
+TEST(Kinds, TextBehindAMagicVerifiesNothing) {
+    const std::string prose = " on waves, and the sea was calm that morning; nobody had seen "
+                              "the ship since the storm, and the harbour master wrote it down.\n";
+    for (const std::string& magic :
+         {"RIFF\0ON\0WAVE"s, "RIFF"s, "MZ"s, "BM"s, "GIF89a"s, "\x89PNG\r\n\x1A\n"s, "%PDF-1.4"s,
+          "{\\rtf1"s, "PK\x03\x04\x14\0\0\0\x08\0"s, "MThd"s, "MSCF"s, "II*\0"s, "MM\0*"s,
+          "\xFF\xD8\xFF\xE0"s, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s, "OggS\0"s, "fLaC"s, "REGEDIT4"s,
+          "\x7F"
+          "ELF\x01\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x03\0\x01\0\0\0"s}) {
+        SCOPED_TRACE(magic);
+        const Data d = Of(magic + prose + prose);
+        const auto m = First(Whole(d));
+        if (m) {
+            EXPECT_NE(m->Check, Structure::Verified) << m->Why;
+        }
+    }
+}
+
+// Every recognizer reads untrusted bytes: fixtures mutated at random, cut
+// anywhere, seen through heads and tails of any length, never make one read
+// outside them (the sanitizer build watches), and a cut is never claimed
+// together with a verdict.
+TEST(Kinds, MutatedFilesAreReadSafely) {
+    std::mt19937 random(2026);
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.Name);
+        for (int round = 0; round < 300; ++round) {
+            Data d = c.File;
+            for (int k = static_cast<int>(random() % 4); k-- > 0;) {
+                const std::size_t at = random() % d.size();
+                d[at] = random() % 3 == 0 ? 0xFF : static_cast<std::uint8_t>(random());
+            }
+            const std::uint64_t size = d.size() + (random() % 3 == 0 ? random() % 100000 : 0);
+            d.resize(1 + random() % d.size());
+            const Bytes all(d);
+            const std::size_t head = 1 + random() % d.size(), tail = random() % (d.size() + 1);
+            for (const View& v :
+                 {View{all, {}, d.size()}, View{all.first(head), all.last(tail), size},
+                  View{all.first(head), {}, size}}) {
+                for (const Entry& e : All()) {
+                    if (const auto m = e.Fn(v)) {
+                        EXPECT_FALSE(m->Kind.empty());
+                        if (m->Cut) {
+                            EXPECT_EQ(m->Check, Structure::Unchecked) << m->Why;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 
