@@ -108,9 +108,8 @@ MagicRecognizer::Recognize(std::span<const std::uint8_t> plain) {
     // libmagic does not say how strong a match is. The bytes it rests on
     // measure it: each of the first 16 bytes is changed in its lowest bit,
     // and a byte that then changes the kind is a fixed byte of the magic.
-    // A magic of two fixed bytes (or of a few ranges) matches one in a few
-    // hundred tries of random bytes, and recover makes 510 tries; a magic at
-    // a larger offset counts for nothing here (the own signatures know tar).
+    // A magic at a larger offset counts for nothing here (recover's own
+    // kinds know tar).
     // Four bytes are changed at once first, and only a group that changes
     // the kind is probed byte by byte: a weak magic costs a few calls.
     const std::string key = KindKey(description);
@@ -132,11 +131,11 @@ MagicRecognizer::Recognize(std::span<const std::uint8_t> plain) {
         for (std::size_t i = group; i < end && fixed < 8; ++i)
             fixed += changes(i, i + 1) ? 1 : 0;
     }
-    const double bytes = fixed;
-    recover::Recognition r;
-    r.Bits = 8 * bytes - 16;
-    if (r.Bits <= 0)
+    // What it matched, not what that is worth: recover weighs it.
+    if (fixed == 0)
         return std::nullopt;
+    recover::Recognition r;
+    r.FixedBits = 8 * fixed;
     r.Kind = Kind(description);
     r.Why = "libmagic: " + description;
     return r;

@@ -55,6 +55,22 @@ ssize_t ReadFull(int fd, void* buffer, std::size_t count) {
     return static_cast<ssize_t>(done);
 }
 
+ssize_t PreadFull(int fd, void* buffer, std::size_t count, off_t offset) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, p + done, count - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 std::size_t WriteFull(int fd, const void* buffer, std::size_t count, int& error) {
     const auto* p = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;

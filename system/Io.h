@@ -27,6 +27,10 @@ ssize_t WriteSome(int fd, const void* buffer, std::size_t count);
 // Reads until `count` bytes or the end of the file; the count read, or -1.
 ssize_t ReadFull(int fd, void* buffer, std::size_t count);
 
+// pread(2) until `count` bytes or the end of the file, from `offset`; the
+// file's position does not move. The count read, or -1.
+ssize_t PreadFull(int fd, void* buffer, std::size_t count, off_t offset);
+
 // Writes until `count` bytes, a write that takes nothing, or a failure.
 // Returns the bytes written in any case; `error` is 0 or the failure's code,
 // so a caller can count what reached the file before a failure.

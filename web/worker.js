@@ -319,18 +319,25 @@ async function runJob(job) {
 async function recover(message) {
   const { id, file } = message;
   const sampleSize = core._varnholt_recover_sample_size();
-  let sample;
+  // The file's start and the tail the core names for its size.
+  const tailOffset = core._varnholt_recover_tail_offset(file.size);
+  const tailCount = core._varnholt_recover_tail_count(file.size);
+  let sample, tail;
   try {
     sample = new Uint8Array(await file.slice(0, sampleSize).arrayBuffer());
+    tail = new Uint8Array(await file.slice(tailOffset, tailOffset + tailCount).arrayBuffer());
   } catch (error) {
     throw new SourceChanged(String(error && error.message));
   }
-  const p = coreBuffer(sample.length);
+  if (tail.length !== tailCount) throw new SourceChanged('size differs');
+  const p = coreBuffer(sample.length + tail.length);
   core.HEAPU8.set(sample, p);
+  core.HEAPU8.set(tail, p + sample.length);
   const name = utf8String(file.name);
   try {
     // As many candidates as varnholt-cli recover lists.
-    const json = core.UTF8ToString(core._varnholt_recover(p, sample.length, name));
+    const json = core.UTF8ToString(core._varnholt_recover(p, sample.length, p + sample.length,
+      tail.length, file.size, name));
     postMessage({ type: 'candidates', id, report: JSON.parse(json), bar: core._varnholt_recover_bar() });
   } finally {
     core._free(name);

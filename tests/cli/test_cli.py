@@ -1038,7 +1038,8 @@ class Recover(Scratch):
                     pw = result["password"]
                     self.assertTrue(pw.isascii() and pw.isprintable())
                     self.assertEqual(sum(pw.encode()) % 255, shift)
-                    keys = ["level1", "level2", "shift", "password", "kind", "why", "score"]
+                    keys = ["level1", "level2", "shift", "levels", "password", "kind", "why",
+                            "score", "offered", "confidence"]
                     self.assertEqual([sorted(c) for c in result["candidates"]],
                                      [sorted(keys)] * len(result["candidates"]))
                     scores = [c["score"] for c in result["candidates"]]
@@ -1244,7 +1245,9 @@ class Recover(Scratch):
             "numeric table": numeric_table(),
             "upper-case macro header": macro_header(),
             "80% spaces": spaced_text(),
-            "ELF executable": elf_sample()[:16384],
+            # Whole: a program cut short has tables past its end, and
+            # nothing checks the structure of what remains.
+            "ELF executable": open("/bin/true", "rb").read(),
             "message catalogue": catalog_sample(),
             "letter": (ENGLISH * 3).encode(),
             "hex table": hex_table,
@@ -1292,6 +1295,17 @@ class Recover(Scratch):
                 r = run(["decrypt", "--auto", "--force", fifo, self.path("out")], timeout=60)
                 writer.join()
                 self.assertEqual((r.returncode, self.read("out")), (0, plain), r.stderr)
+        # A program's structure is checked against the file's size: known for
+        # a file on standard input, not for a pipe longer than the sample.
+        program = open("/bin/true", "rb").read()
+        self.assertGreater(len(program), 16384)
+        source = self.write("program.v", encipher(program, True, 77))
+        with open(source, "rb") as f:
+            r = run(["decrypt", "--auto", "-", "-"], stdin=f)
+        self.assertEqual((r.returncode, r.stdout), (0, program), r.stderr)
+        r = run(["decrypt", "--auto", "-", "-"], input=self.read("program.v"))
+        self.assertEqual((r.returncode, r.stdout), (1, b""))
+        self.assertIn(b"the size of a stream is not known", r.stderr)
         # A FIFO nobody writes to is an empty source, refused at once.
         r = run(["decrypt", "--auto", self.path("fifo"), self.path("none")], timeout=60)
         self.assertEqual(r.returncode, 1)

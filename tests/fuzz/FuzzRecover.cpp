@@ -32,7 +32,7 @@ class ByteRecognizer : public Recognizer {
         Recognition r;
         r.Kind = "fuzzed kind";
         r.Why = "first byte";
-        r.Bits = plain[0] % 64;
+        r.FixedBits = plain[0] % 64;
         return r;
     }
 };
@@ -45,6 +45,24 @@ void Report(std::string_view name, const Ranking& r) {
     (void)CandidatesText(r, name);
 }
 
+// The file recover sees: the input whole, or (as the last bytes choose) its
+// start and end as the head and tail of a longer file, whose size may be
+// unknown, as a stream's is.
+FileSample FuzzedFile(Bytes input) {
+    if (input.size() < 4 || input.last(4)[0] % 2 == 0)
+        return FileSample::Whole(input);
+    const Bytes control = input.last(4);
+    FileSample file;
+    file.Size = input.size() + control[1] * 65536u + control[2] * 256u + 1;
+    file.Head = input.first(std::min(input.size(), RecoverSampleSize));
+    const TailRange tail = TailOf(file.Size);
+    if (tail.Count > input.size())
+        return FileSample::Whole(input);
+    file.Tail = input.last(tail.Count);
+    file.SizeKnown = control[3] % 4 != 0;
+    return file;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // With a recognizer on odd first bytes, so both ways are taken.
     ByteRecognizer recognizer;
-    const Ranking ranking =
-        RankSettings(input, ReportedCandidates, size > 0 && data[0] % 2 ? &recognizer : nullptr);
+    const Ranking ranking = RankSettings(FuzzedFile(input), ReportedCandidates,
+                                         size > 0 && data[0] % 2 ? &recognizer : nullptr);
     Report(name, ranking);
 
     // Each kind on the input as it is and as each candidate reads it; the
@@ -65,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint8_t> plain;
         for (const Candidate& c : ranking.Candidates) {
             plain.assign(input.begin(), input.end());
-            varnholt::TransformBlock(varnholt::Direction::Decrypt, varnholt::Levels{c.Level1, true},
-                                     c.Shift, plain);
+            varnholt::TransformBlock(varnholt::Direction::Decrypt, c.Active(), c.Shift, plain);
             CheckKinds(control, plain);
         }
     }
@@ -79,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Bytes rest = input.subspan(1);
         for (std::size_t i = 0; i < count; ++i) {
             const Bytes piece = rest.subspan(rest.size() * i / count, rest.size() / count);
-            files.push_back(PoolEvidence(piece, RankSettings(piece, ReportedCandidates)));
+            files.push_back(
+                PoolEvidence(piece, RankSettings(FileSample::Whole(piece), ReportedCandidates)));
         }
         const PooledRanking pooled = RankTogether(files);
         if (pooled.Refused.size() != files.size())

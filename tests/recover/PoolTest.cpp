@@ -25,7 +25,7 @@ std::vector<std::uint8_t> Encipher(const std::string& text, bool level1, int shi
 
 PoolFile Pooled(const std::string& text, bool level1, int shift) {
     const std::vector<std::uint8_t> sample = Encipher(text, level1, shift);
-    return PoolEvidence(sample, RankSettings(sample, ReportedCandidates));
+    return PoolEvidence(sample, RankSettings(FileSample::Whole(sample), ReportedCandidates));
 }
 
 // Notes of a few words, and one-line tables: too short for any setting alone.

@@ -59,7 +59,7 @@ TEST(RecoverWithoutLibmagic, NamesTheExactSettings) {
             const int shift = static_cast<int>(random() % 255);
             SCOPED_TRACE(std::string(c.Name) + (level1 ? ", Level 1" : "") + ", shift " +
                          std::to_string(shift));
-            const Ranking r = RankSettings(Encipher(c.Plain, level1, shift), 5);
+            const Ranking r = RankSettings(FileSample::Whole(Encipher(c.Plain, level1, shift)), 5);
             ASSERT_EQ(r.CannotTell, "");
             EXPECT_EQ(r.Candidates[0].Level1, level1);
             EXPECT_EQ(r.Candidates[0].Shift, shift);
@@ -81,7 +81,7 @@ TEST(RecoverWithoutLibmagic, CannotTellConstantTinyOrRandomData) {
         {noise, "no setting gives plausible data"},
     };
     for (const auto& [data, reason] : cases) {
-        const Ranking r = RankSettings(data, 5);
+        const Ranking r = RankSettings(FileSample::Whole(data), 5);
         EXPECT_NE(r.CannotTell.find(reason), std::string::npos) << r.CannotTell;
         EXPECT_TRUE(r.Candidates.empty());
     }

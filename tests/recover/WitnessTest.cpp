@@ -1,0 +1,318 @@
+// recover's verdict: each witness makes a reading unsure where it should,
+// and plain files stay sure. Without libmagic, as the browser page builds it.
+#include "recover/Recover.h"
+#include "recover/Report.h"
+#include "recover/Witnesses.h"
+#include "recover/kinds/Read.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace varnholt::recover;
+
+namespace {
+
+using Data = std::vector<std::uint8_t>;
+
+const std::string Prose =
+    "It was the best of times, it was the worst of times, it was the age of wisdom, it was "
+    "the age of foolishness, it was the epoch of belief, it was the epoch of incredulity, it "
+    "was the season of Light, it was the season of Darkness, it was the spring of hope.\n";
+
+const std::string Utf8Prose =
+    "Größere Änderungen an der Übersetzung wurden für die nächste Ausgabe geplant.\n"
+    "Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация "
+    "южных губерний даст мощный толчок подъёму сельского хозяйства.\n";
+
+Data Of(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+Data Encipher(Data d, bool level1, int shift) {
+    for (std::size_t k = 0; level1 && k + 1 < d.size(); k += 2)
+        std::swap(d[k], d[k + 1]);
+    for (auto& b : d)
+        b = static_cast<std::uint8_t>(b + shift);
+    return d;
+}
+
+void Put32(Data& d, std::uint32_t v, bool big) {
+    for (int i = 0; i < 4; ++i)
+        d.push_back(static_cast<std::uint8_t>(v >> (8 * (big ? 3 - i : i))));
+}
+
+Data Png() {
+    Data out = Of("\x89PNG\r\n\x1A\n");
+    const auto chunk = [&](const std::string& type, const Data& body) {
+        Put32(out, static_cast<std::uint32_t>(body.size()), true);
+        Data typed = Of(type);
+        typed.insert(typed.end(), body.begin(), body.end());
+        out.insert(out.end(), typed.begin(), typed.end());
+        Put32(out, kinds::Crc32(typed), true);
+    };
+    Data header;
+    Put32(header, 16, true);
+    Put32(header, 16, true);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    chunk("IHDR", header);
+    std::mt19937 random(1);
+    Data pixels(700); // stands for compressed data: no byte statistics to speak of
+    for (auto& b : pixels)
+        b = static_cast<std::uint8_t>(random());
+    chunk("IDAT", pixels);
+    chunk("IEND", {});
+    return out;
+}
+
+Data Utf16(const std::string& ascii, bool big, bool bom) {
+    Data out;
+    if (bom)
+        out = big ? Data{0xFE, 0xFF} : Data{0xFF, 0xFE};
+    for (const char c : ascii) {
+        const auto b = static_cast<std::uint8_t>(c);
+        out.push_back(big ? 0 : b);
+        out.push_back(big ? b : 0);
+    }
+    return out;
+}
+
+// `hexdump -C` of some bytes: the format whose Level 1 the byte model read
+// inverted at margins in the thousands.
+Data HexDump(const Data& bytes) {
+    std::string out;
+    char line[100];
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+        int n = std::snprintf(line, sizeof line, "%08zx  ", at);
+        std::string ascii;
+        for (std::size_t i = at; i < at + 16 && i < bytes.size(); ++i) {
+            n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02x %s",
+                               bytes[i], i == at + 7 ? " " : "");
+            ascii += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+        }
+        out += std::string(line) + " |" + ascii + "|\n";
+    }
+    return Of(out);
+}
+
+Data SelfExecutable() {
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A whole file as recover reads it: its head, its tail and its size.
+Ranking Rank(const Data& enciphered) {
+    const TailRange tail = TailOf(enciphered.size());
+    const FileSample file{
+        std::span(enciphered).first(std::min(enciphered.size(), RecoverSampleSize)),
+        std::span(enciphered).subspan(static_cast<std::size_t>(tail.Offset), tail.Count),
+        enciphered.size(), true};
+    return RankSettings(file, ReportedCandidates);
+}
+
+const Witness* Disagreeing(const Ranking& r) {
+    for (const Witness& w : r.Witnesses)
+        if (w.Applies && !w.Agrees)
+            return &w;
+    return nullptr;
+}
+
+struct Case {
+    const char* Name;
+    Data Plain;
+    // The witness that must object, or "" for a file --auto must decipher.
+    const char* Objects;
+};
+
+// Whatever the byte model ranks first, the verdict is sure only of the
+// true setting; the plain files are deciphered, the others refused by the
+// witness the case names.
+TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
+    std::mt19937 random(11);
+    std::string digits, withNuls = Repeat(Prose, 8), table;
+    for (int i = 0; i < 12000; ++i)
+        digits += static_cast<char>('0' + random() % 10);
+    for (std::size_t i = 40; i < withNuls.size(); i += 97)
+        withNuls[i] = '\0';
+    // Binary data no kind knows: little-endian counters and small fields.
+    Data records;
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        Put32(records, i * 7, false);
+        Put32(records, static_cast<std::uint32_t>(random() % 300), false);
+    }
+    // A WAV header whose RIFF size ends before its first chunk does: the
+    // structure behind the magic fails, though its magic is there.
+    Data badWave = Of("RIFF");
+    Put32(badWave, 12, false);
+    const Data waveRest = Of("WAVEfmt ");
+    badWave.insert(badWave.end(), waveRest.begin(), waveRest.end());
+    Put32(badWave, 16, false);
+    const Data text = Of(Repeat(Prose, 6));
+    badWave.insert(badWave.end(), text.begin(), text.end());
+    Data dump = SelfExecutable();
+    dump.resize(std::min<std::size_t>(dump.size(), 1200));
+    const std::vector<Case> cases = {
+        {"English text", Of(Repeat(Prose, 6)), ""},
+        {"UTF-8 text", Of(Repeat(Utf8Prose, 6)), ""},
+        {"PNG image", Png(), ""},
+        // Lower-case text whose reading 32 lower starts "RIFF\0ON\0WAVE".
+        {"text that reads as a signature elsewhere", Of("riff on waves, " + Repeat(Prose, 6)), ""},
+        {"text with NULs", Of(withNuls), "kind"},
+        {"binary data no structure checks", records, "kind"},
+        {"a RIFF whose sizes do not add up", badWave, "structure"},
+        {"random digits", Of(digits), "level 1"},
+        {"a hex dump", HexDump(dump), "level 1"},
+        // The byte order and Level 1 explain the same bytes, BOM or not.
+        {"UTF-16LE with BOM", Utf16(Repeat(Prose, 4), false, true), "level 1"},
+        {"UTF-16BE without BOM", Utf16(Repeat(Prose, 4), true, false), "level 1"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [level1, shift] : {std::pair{true, 100}, std::pair{false, 37}}) {
+            SCOPED_TRACE(std::string(c.Name) + (level1 ? ", Level 1" : "") + ", shift " +
+                         std::to_string(shift));
+            const Ranking r = Rank(Encipher(c.Plain, level1, shift));
+            const bool sure = Unsure(r).empty();
+            if (sure) {
+                EXPECT_EQ(r.Candidates[0].Level1, level1);
+                EXPECT_EQ(r.Candidates[0].Shift, shift);
+            }
+            if (std::string(c.Objects).empty()) {
+                EXPECT_TRUE(sure) << Unsure(r);
+                continue;
+            }
+            EXPECT_FALSE(sure);
+            // A refusal by the ranking itself (too little evidence) needs no
+            // witness; otherwise the named one is among the objectors.
+            if (!r.CannotTell.empty())
+                continue;
+            // The costly witness is not asked once another has objected.
+            const Witness* named = nullptr;
+            for (const Witness& w : r.Witnesses)
+                named = w.Name == c.Objects ? &w : named;
+            ASSERT_NE(named, nullptr);
+            const bool notAsked = !named->Applies && Disagreeing(r);
+            EXPECT_TRUE((named->Applies && !named->Agrees) || notAsked)
+                << named->Why << (Disagreeing(r) ? "; " + Disagreeing(r)->Why : "");
+        }
+    }
+}
+
+TEST(Witnesses, AnExecutableWithItsTailIsSure) {
+    // The test program itself: an ELF file longer than the sample, so its
+    // head, tail and size are what the structure check sees.
+    const Data exe = SelfExecutable();
+    ASSERT_GT(exe.size(), RecoverSampleSize);
+    const Ranking r = Rank(Encipher(exe, true, 81));
+    ASSERT_EQ(r.CannotTell, "");
+    EXPECT_EQ(r.Candidates[0].Kind, "ELF executable");
+    EXPECT_EQ(Unsure(r), "");
+}
+
+TEST(Witnesses, TheTailIsReadWithThePairsOfTheWholeFile) {
+    // Longer than the sample and of odd size, UTF-8 to the end: a tail read
+    // with its pairs one byte off would break UTF-8 there.
+    Data text = Of(Repeat(Utf8Prose, 80) + "!");
+    ASSERT_EQ(text.size() % 2, 1u);
+    ASSERT_GT(text.size(), RecoverSampleSize + RecoverTailSize);
+    const Ranking clean = Rank(Encipher(text, true, 9));
+    EXPECT_EQ(Unsure(clean), "");
+    // A NUL in the last bytes alone is seen there.
+    text[text.size() - 100] = 0;
+    const Ranking dirty = Rank(Encipher(text, true, 9));
+    ASSERT_NE(Disagreeing(dirty), nullptr);
+    EXPECT_EQ(Disagreeing(dirty)->Name, "kind");
+    EXPECT_NE(Disagreeing(dirty)->Why.find("last bytes"), std::string::npos);
+}
+
+TEST(Witnesses, TailOfAFileStartsAfterTheHeadOnAWholePair) {
+    EXPECT_EQ(TailOf(0).Count, 0u);
+    EXPECT_EQ(TailOf(RecoverSampleSize).Count, 0u);
+    for (const std::uint64_t size :
+         {RecoverSampleSize + 1, RecoverSampleSize + 3, RecoverSampleSize + RecoverTailSize + 1,
+          std::uint64_t{1} << 40}) {
+        SCOPED_TRACE(size);
+        const TailRange t = TailOf(size);
+        EXPECT_GE(t.Offset, RecoverSampleSize);
+        EXPECT_EQ(t.Offset % 2, 0u);
+        EXPECT_EQ(t.Offset + t.Count, size);
+        EXPECT_LE(t.Count, RecoverTailSize);
+        EXPECT_GT(t.Count, 0u);
+    }
+}
+
+TEST(Witnesses, TextIsCleanInItsEncoding) {
+    const std::vector<std::pair<std::string, const char*>> eightBit = {
+        {"plain\tline\r\nform\ffeed \x1B[1m bold", ""},
+        {"ends in a DOS end mark\r\n\x1A\x1A", ""},
+        {std::string("a NUL\0here", 10), "a NUL"},
+        {"a bell \x07 here", "the control 0x07"},
+        {std::string(300, 'x'), "no space or line break"},
+    };
+    for (const auto& [text, fault] : eightBit) {
+        const std::string why = UncleanText(Of(text), ByteClass::Text, "ASCII text");
+        EXPECT_EQ(why.empty(), std::string(fault).empty()) << why;
+        EXPECT_NE(why.find(fault), std::string::npos) << why;
+    }
+    // UTF-8 where the kind claims it; a character cut by the sample's end is no fault.
+    EXPECT_EQ(UncleanText(Of("gr\xC3\xB6\xC3"), ByteClass::Utf8Text, "UTF-8 text"), "");
+    EXPECT_NE(UncleanText(Of("gr\xC3\x28 and more text"), ByteClass::Utf8Text, "UTF-8 text"), "");
+    EXPECT_EQ(UncleanText(Utf16("wide text\r\n", false, true), ByteClass::Utf16LE, "UTF-16LE"), "");
+    EXPECT_NE(UncleanText(Utf16(std::string("wide\0text", 9), false, false), ByteClass::Utf16LE,
+                          "UTF-16LE"),
+              "");
+    EXPECT_NE(UncleanText(Data{'a', 0, 0x00, 0xDC, 'b', 0}, ByteClass::Utf16LE, "UTF-16LE"), "");
+}
+
+TEST(Witnesses, CompressionTellsThePairOrderOfStructureNotOfNoise) {
+    std::mt19937 random(5);
+    std::string dna;
+    for (int i = 0; i < 8000; ++i)
+        dna += "ACGT"[random() % 4];
+    const Data prose = Of(Repeat(Prose, 10));
+    const PairOrderEvidence right = ComparePairOrder(prose, {false, 0});
+    EXPECT_GE(right.SwappedBits - right.Bits, right.Needed);
+    const PairOrderEvidence swapped = ComparePairOrder(prose, {true, 0});
+    EXPECT_GE(swapped.Bits - swapped.SwappedBits, swapped.Needed);
+    const PairOrderEvidence noise = ComparePairOrder(Of(dna), {false, 0});
+    EXPECT_LT(std::abs(noise.SwappedBits - noise.Bits), noise.Needed);
+}
+
+TEST(Witnesses, TheReportListsTheWitnessesAndWordsInTheOrderItDecides) {
+    const Ranking r = Rank(Encipher(Of(Repeat(Prose, 6)), false, 81));
+    ASSERT_EQ(Unsure(r), "");
+    const std::string json = FileJson("letter.txt", r);
+    for (const char* member : {"\"witnesses\": [{\"name\": \"margin\", \"applies\": true, "
+                               "\"agrees\": true",
+                               "\"name\": \"level 1\"",
+                               "\"levels\": \"Level 1 off, Level 2 on, "
+                               "shift 81\"",
+                               "\"offered\": true", "\"confidence\": \"very likely ("})
+        EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
+    EXPECT_NE(CandidatesText(r, "letter.txt").find("witnesses of the best:\n   margin: agrees"),
+              std::string::npos);
+    for (std::size_t i = 1; i < r.Candidates.size(); ++i) {
+        EXPECT_LE(r.Candidates[i].Score, r.Candidates[0].Score);
+        EXPECT_TRUE(Confidence(r, i).starts_with("less likely ("));
+    }
+    // An unsure best is only "likely", and every front end refuses it.
+    Ranking unsure = r;
+    unsure.Witnesses[0].Agrees = false;
+    EXPECT_TRUE(Confidence(unsure, 0).starts_with("likely but not sure ("));
+    EXPECT_NE(FileJson("letter.txt", unsure).find("\"sure\": false"), std::string::npos);
+}
+
+} // namespace
