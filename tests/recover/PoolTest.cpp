@@ -122,7 +122,16 @@ TEST(RankTogether, IsUnsureWhereTheFilesDisagree) {
             c = static_cast<char>(noise());
         alone.push_back(Pooled(bytes, true, 60));
     }
+    // Two files sure alone of different settings: not one password, however
+    // many files say nothing. One sure file is no pool either: the files
+    // that say nothing would be written on the claim alone.
+    const std::vector<PoolFile> split = {Pooled(Prose + Prose, false, 40), alone[1],
+                                         Pooled(Prose + Prose, true, 90), alone[2]};
+    const std::vector<PoolFile> oneSure = {Pooled(Prose + Prose, false, 40), alone[1], alone[2],
+                                           alone[3]};
     for (const auto& [name, files] : {std::pair{"two passwords", halves},
+                                      {"two sure files that disagree", split},
+                                      {"one sure file among noise", oneSure},
                                       {"numeric tables", tables},
                                       {"one short file among noise", alone},
                                       {"no files", {}}}) {
