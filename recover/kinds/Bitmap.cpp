@@ -60,11 +60,12 @@ std::optional<Match> Bitmap(const View& v) {
     else if (offset >= v.FileSize)
         f.Cut("the pixels at " + std::to_string(offset) + " lie past the end");
 
+    // Some writers leave a byte or two after the size they declare.
     if (size == v.FileSize)
         f.Agree("its size field matches the file");
     else if (size > v.FileSize)
         f.Cut("its size field says " + std::to_string(size) + " bytes");
-    else if (size != 0)
+    else if (size != 0 && size <= offset)
         f.Contradict("its size field says " + std::to_string(size) + " bytes");
 
     // Uncompressed pixels fill whole rows of 4-byte words.

@@ -41,7 +41,7 @@ std::optional<Match> WebAssembly(const View& v) {
         ++sections;
     }
     if (sections > 0 || v.FileSize == 8)
-        f.Agree(std::to_string(sections) + " sections chain");
+        f.Agree(Count(sections, "section", "sections") + " chain");
     return f.Make("WebAssembly module", 32);
 }
 
@@ -49,7 +49,17 @@ std::optional<Match> WebAssembly(const View& v) {
 std::optional<Match> Python(const View& v) {
     if (!At(v.Head, 2, std::string_view("\r\n\0\0\0", 5)) || v.Head.size() <= 4 || v.Head[4] >= 4)
         return std::nullopt;
+    // The header's length follows from the version's magic number: the code
+    // object's marshal type ('c', perhaps flagged as a reference) follows it.
     Findings f;
+    const std::uint32_t magic = Le16(v.Head, 0);
+    const std::uint64_t code = magic >= 3390 ? 16 : magic >= 3230 ? 12 : 8;
+    if (!Has(v.Head, code, 1))
+        f.Short();
+    else if ((v.Head[code] & 0x7F) != 'c')
+        f.Contradict("no code object after its header");
+    else
+        f.Agree("a code object after its header");
     return f.Make("Python bytecode", 40 + 6, 2);
 }
 

@@ -37,9 +37,10 @@ std::optional<Match> Compound(const View& v) {
     if (cutoff != 4096)
         f.Contradict("a mini stream cutoff of " + std::to_string(cutoff));
     if (fat == 0 || fat * (sector / 4) < sectors)
-        f.Contradict(std::to_string(fat) + " FAT sectors cannot map " + std::to_string(sectors));
+        f.Contradict(Count(fat, "FAT sector", "FAT sectors") + " cannot map " +
+                     std::to_string(sectors));
     if ((fat <= 109) != (difat == EndOfChain || difat == FreeSector))
-        f.Contradict("a DIFAT chain that does not fit " + std::to_string(fat) + " FAT sectors");
+        f.Contradict("a DIFAT chain that does not fit " + Count(fat, "FAT sector", "FAT sectors"));
     // Sector numbers past the end: the file is cut, or this is not one.
     std::uint64_t highest = directory;
     // The header's own DIFAT: as many FAT sector numbers as it holds, then

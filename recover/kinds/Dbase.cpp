@@ -71,9 +71,9 @@ std::optional<Match> Dbase(const View& v) {
         f.Short();
     const std::uint64_t size = header + records * record;
     if (size == v.FileSize || size + 1 == v.FileSize)
-        f.Agree(std::to_string(records) + " records fill the file");
+        f.Agree(Count(records, "record", "records") + " fill the file");
     else if (size > v.FileSize)
-        f.Cut(std::to_string(records) + " records run past the end");
+        f.Cut(Count(records, "record", "records") + " run past the end");
     else
         return std::nullopt;
     return f.Make("dBASE table", 32);

@@ -33,7 +33,7 @@ Match Pe(const View& v, Bytes h, std::uint64_t at) {
     if (!KnownMachine(machine))
         f.Contradict("machine " + std::to_string(machine));
     if (sections == 0 || sections > 96)
-        f.Contradict(std::to_string(sections) + " sections");
+        f.Contradict(Count(sections, "section", "sections"));
     if (optional != 0 && (optional < 0x60 || (magic != 0x10B && magic != 0x20B)))
         f.Contradict("an optional header of " + std::to_string(optional) + " bytes, magic " +
                      std::to_string(magic));
@@ -76,7 +76,7 @@ std::optional<Match> Executable(const View& v) {
     const std::uint64_t header = Le16(d, 8) * 16ull;
     const std::uint64_t image = pages == 0 ? 0 : (pages - 1) * 512ull + (last ? last : 512);
     if (last >= 512 || pages == 0)
-        f.Contradict(std::to_string(pages) + " pages, " + std::to_string(last) +
+        f.Contradict(Count(pages, "page", "pages") + ", " + std::to_string(last) +
                      " bytes in the last");
     else if (header < 32 || header > image)
         f.Contradict("a header of " + std::to_string(header) + " bytes");

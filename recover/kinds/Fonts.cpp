@@ -47,7 +47,7 @@ void Tables(const View& v, Findings& f) {
         ++checked;
     }
     if (checked > 0)
-        f.Agree(std::to_string(checked) + " tables inside the file");
+        f.Agree(Count(checked, "table", "tables") + " inside the file");
     else
         f.Short();
 }

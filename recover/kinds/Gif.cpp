@@ -57,14 +57,15 @@ std::optional<Match> Gif(const View& v) {
             f.Contradict("no block at " + std::to_string(at));
             break;
         }
+        if (introducer == 0x21 ? Has(d, at, 2) : Has(d, at, 11))
+            ++blocks; // its header checked; its data may run past the sample
         if (next == 0)
-            break; // the sample ends inside the block
-        ++blocks;
+            break;
         at = next;
     }
     if (!f.Contradicted()) {
         if (blocks > 0)
-            f.Agree("its screen descriptor and " + std::to_string(blocks) + " blocks");
+            f.Agree("its screen descriptor and " + Count(blocks, "block", "blocks"));
         else
             f.Short();
         const Bytes last = End(v);

@@ -39,7 +39,7 @@ std::optional<Match> Icon(const View& v) {
     if (checked == 0)
         f.Short();
     else
-        f.Agree(std::to_string(checked) + " images inside the file");
+        f.Agree(Count(checked, "image", "images") + " inside the file");
     return f.Make(kind, 32 + 16);
 }
 

@@ -92,7 +92,7 @@ std::optional<Match> JavaClass(const View& v) {
             ++checked;
         }
         if (checked > 0)
-            f.Agree(std::to_string(checked) + " architectures inside the file");
+            f.Agree(Count(checked, "architecture", "architectures") + " inside the file");
     } else {
         f.Contradict("neither a class version nor a count of architectures");
     }

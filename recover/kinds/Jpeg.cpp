@@ -38,7 +38,7 @@ void Segments(const View& v, Findings& f) {
                 f.Contradict("a scan header of " + std::to_string(length) + " bytes");
                 return;
             }
-            f.Agree(std::to_string(segments) + " segments lead to the scan");
+            f.Agree(Count(segments, "segment", "segments") + " lead to the scan");
             return;
         }
         at += 2 + length;
@@ -49,7 +49,7 @@ void Segments(const View& v, Findings& f) {
         ++segments;
     }
     if (segments > 0)
-        f.Agree(std::to_string(segments) + " segments chain in the sample");
+        f.Agree(Count(segments, "segment", "segments") + " chain in the sample");
     else
         f.Short();
 }

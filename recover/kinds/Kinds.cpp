@@ -45,6 +45,10 @@ std::optional<Match> Executable(const View&);
 std::optional<Match> Midi(const View&);
 std::optional<Match> Cabinet(const View&);
 std::optional<Match> Icon(const View&);
+std::optional<Match> Xm(const View&);
+std::optional<Match> It(const View&);
+std::optional<Match> S3m(const View&);
+std::optional<Match> Mod(const View&);
 std::optional<Match> Dbase(const View&);
 std::optional<Match> Worksheet(const View&);
 std::optional<Match> Metafile(const View&);
@@ -92,6 +96,10 @@ constexpr std::array Table = {
     Entry{"Executable", Executable},
     Entry{"Midi", Midi},
     Entry{"Cabinet", Cabinet},
+    Entry{"Modules", Xm},
+    Entry{"Modules", It},
+    Entry{"Modules", S3m},
+    Entry{"Modules", Mod},
     Entry{"Shortcut", Shortcut},
     Entry{"Registry", Registry},
     Entry{"Metafile", Metafile},

@@ -145,7 +145,7 @@ std::optional<Match> Mp4(const View& v) {
             break;
     }
     if (!f.Contradicted() && (boxes >= 2 || at == v.FileSize))
-        f.Agree(std::to_string(boxes) + " boxes chain");
+        f.Agree(Count(boxes, "box", "boxes") + " chain");
     else if (!f.Contradicted())
         f.Short();
     return f.Make("MP4/QuickTime media", 32, 4);

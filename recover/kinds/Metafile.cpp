@@ -6,7 +6,7 @@ namespace {
 
 // The metafile header: memory or disk, 9 words long, version 1 or 3, the
 // file's size in words; then records of at least 3 words chaining to the
-// end record (3 words, function 0) at the file's end.
+// end record (3 words, function 0) where that size ends.
 void Records(const View& v, std::uint64_t h, Findings& f) {
     const Bytes d = v.Head;
     const std::uint64_t words = Le32(d, h + 6), largest = Le32(d, h + 12);
@@ -16,10 +16,10 @@ void Records(const View& v, std::uint64_t h, Findings& f) {
     }
     if (h + 2 * words > v.FileSize) {
         f.Cut("its size says " + std::to_string(h + 2 * words) + " bytes");
-    } else if (h + 2 * words < v.FileSize) {
+    } else if (h + 2 * words < h + 18) {
         f.Contradict("its size says " + std::to_string(h + 2 * words) + " bytes");
         return;
-    } else {
+    } else if (h + 2 * words == v.FileSize) {
         f.Agree("its size matches the file");
     }
     std::uint64_t at = h + 18;
@@ -33,9 +33,15 @@ void Records(const View& v, std::uint64_t h, Findings& f) {
             break;
         at += 2 * size;
     }
-    const Bytes last = End(v);
-    if (last.size() >= 6 && !At(last, last.size() - 6, std::string_view("\3\0\0\0\0\0", 6)))
-        f.Cut("no end record at its end");
+    // The end record closes the size the header declares.
+    if (h + 2 * words <= v.FileSize) {
+        if (const auto end = Slice(v, h + 2 * words - 6, 6)) {
+            if (At(*end, 0, "\3\0\0\0\0\0"sv))
+                f.Agree("an end record where its size ends");
+            else
+                f.Contradict("no end record where its size ends");
+        }
+    }
 }
 
 bool Header(Bytes d, std::uint64_t h) {

@@ -17,7 +17,7 @@ std::optional<Match> Midi(const View& v) {
     if (length != 6 || format > 2 || tracks == 0 || (format == 0 && tracks != 1) ||
         Be16(d, 12) == 0)
         f.Contradict("a header of " + std::to_string(length) + " bytes, format " +
-                     std::to_string(format) + ", " + std::to_string(tracks) + " tracks");
+                     std::to_string(format) + ", " + Count(tracks, "track", "tracks"));
     else if (!At(d, 14, "MTrk"))
         f.Contradict("no track after the header");
     else if (22ull + Be32(d, 18) > v.FileSize)

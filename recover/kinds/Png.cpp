@@ -61,7 +61,7 @@ std::optional<Match> Png(const View& v) {
         at += 12 + length;
     }
     if (crcs > 0)
-        f.Agree(std::to_string(crcs) + " chunk CRCs agree");
+        f.Agree(Count(crcs, "chunk CRC", "chunk CRCs") + " agree");
     if (!f.Contradicted() && !end) {
         const Bytes last = End(v);
         if (last.size() >= 12 &&

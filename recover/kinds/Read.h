@@ -88,6 +88,11 @@ inline Bytes End(const View& v) {
 
 std::uint32_t Crc32(Bytes d, std::uint32_t crc = 0);
 
+// "1 track", "3 tracks".
+inline std::string Count(std::uint64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 // What a structure check found, as it goes: the first contradiction decides;
 // otherwise the structure is verified once anything behind the magic agreed
 // and nothing was out of the sample's reach that the check needed.
@@ -109,6 +114,8 @@ class Findings {
         cut_ = true;
     }
     void Short() { short_ = true; }
+    // A kind without magic at its start: what matched is its structure.
+    void Headerless() { headerless_ = true; }
     bool Contradicted() const { return contradicted_; }
     int Agreed() const { return agreed_; }
 
@@ -120,7 +127,7 @@ class Findings {
             notes_ += "; " + what;
     }
     int agreed_ = 0;
-    bool contradicted_ = false, cut_ = false, short_ = false;
+    bool contradicted_ = false, cut_ = false, short_ = false, headerless_ = false;
     std::string notes_;
 };
 

@@ -19,7 +19,8 @@ void Format(Bytes c, std::uint64_t size, Findings& f) {
     if (size < 14 || tag == 0 || channels == 0 || channels > 64 || rate < 1000 || rate > 768000 ||
         align == 0) {
         f.Contradict("a format chunk of tag " + std::to_string(tag) + ", " +
-                     std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz");
+                     Count(channels, "channel", "channels") + " at " + std::to_string(rate) +
+                     " Hz");
         return;
     }
     if (tag == 1 &&
@@ -27,7 +28,7 @@ void Format(Bytes c, std::uint64_t size, Findings& f) {
         f.Contradict("PCM fields that do not agree");
         return;
     }
-    f.Agree(std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz");
+    f.Agree(Count(channels, "channel", "channels") + " at " + std::to_string(rate) + " Hz");
 }
 
 } // namespace

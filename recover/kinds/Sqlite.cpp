@@ -23,9 +23,9 @@ std::optional<Match> Sqlite(const View& v) {
     const std::uint64_t pages = Be32(d, 28);
     const bool current = pages > 0 && Be32(d, 24) == Be32(d, 92);
     if (current && pages * page > v.FileSize)
-        f.Cut(std::to_string(pages) + " pages run past the end");
+        f.Cut(Count(pages, "page", "pages") + " run past the end");
     else if (current && pages * page < v.FileSize)
-        f.Contradict(std::to_string(pages) + " pages of " + std::to_string(page) +
+        f.Contradict(Count(pages, "page", "pages") + " of " + std::to_string(page) +
                      " bytes are not the file");
     else if (v.FileSize % page != 0)
         f.Cut("the file is not whole pages");

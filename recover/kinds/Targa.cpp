@@ -25,6 +25,7 @@ std::optional<Match> Targa(const View& v) {
                     : (depth != 15 && depth != 16 && depth != 24 && depth != 32))
         return std::nullopt;
     Findings f;
+    f.Headerless();
     const Bytes last = End(v);
     const bool footer = last.size() >= 26 &&
                         At(last, last.size() - 18, std::string_view("TRUEVISION-XFILE.\0", 18));

@@ -22,7 +22,7 @@ std::optional<Match> Tiff(const View& v) {
     } else {
         const std::uint64_t entries = U16(*count, 0, little);
         if (entries == 0 || entries > 1000) {
-            f.Contradict(std::to_string(entries) + " directory entries");
+            f.Contradict(Count(entries, "directory entry", "directory entries"));
         } else {
             std::uint32_t previous = 0;
             std::uint64_t checked = 0;
@@ -40,7 +40,7 @@ std::optional<Match> Tiff(const View& v) {
                 ++checked;
             }
             if (checked > 0)
-                f.Agree(std::to_string(checked) + " directory entries in order");
+                f.Agree(Count(checked, "directory entry", "directory entries") + " in order");
             else
                 f.Short();
         }

@@ -33,7 +33,7 @@ std::optional<Match> Worksheet(const View& v) {
         }
     }
     if (records > 0)
-        f.Agree(std::to_string(records) + " records chain");
+        f.Agree(Count(records, "record", "records") + " chain");
     else
         f.Short();
     const Bytes last = End(v);

@@ -59,7 +59,7 @@ void EndRecord(const View& v, Findings& f) {
             f.Contradict("no central directory at " + std::to_string(offset));
             return;
         }
-        f.Agree("its end record lists " + std::to_string(entries) + " entries inside the file");
+        f.Agree("its end record lists " + Count(entries, "entry", "entries") + " inside the file");
         return;
     }
     // A comment may be up to 65535 bytes long.

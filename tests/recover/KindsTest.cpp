@@ -522,6 +522,34 @@ Data Debian() {
         .d;
 }
 
+Data Mod() {
+    Buf b;
+    b.s("song").to(20).s("beep").to(42).be(2, 2).le(0, 1).le(64, 1).be(0, 2).be(1, 2).to(950);
+    return b.le(1, 1).le(127, 1).to(1080).s("M.K.").fill(1024).fill(4, 0x10).d;
+}
+
+Data S3m() {
+    Buf b;
+    b.s("song").to(28).le(0x1A, 1).le(16, 1).to(32).le(2, 2).le(1, 2).le(1, 2).le(0, 2);
+    b.le(0x1320, 2).le(2, 2).s("SCRM").to(0x60).le(0, 1).le(255, 1).le(7, 2).le(12, 2).to(0x70);
+    b.le(1, 1).to(0x70 + 0x4C).s("SCRS").to(0xC0);
+    return b.le(2, 2).le(0, 2).d;
+}
+
+Data Xm() {
+    Buf b;
+    b.s("Extended Module: song").to(37).le(0x1A, 1).s("tracker").to(58).le(0x104, 2).le(276, 4);
+    b.le(1, 2).le(0, 2).le(4, 2).le(1, 2).le(0, 2).le(1, 2).le(6, 2).le(125, 2).to(336);
+    return b.le(9, 4).le(0, 1).le(64, 2).le(0, 2).d;
+}
+
+Data It() {
+    Buf b;
+    b.s("IMPMsong").to(0x20).le(2, 2).le(0, 2).le(1, 2).le(1, 2).le(0x214, 2).le(0x214, 2);
+    b.to(0xC0).le(0, 1).le(255, 1).le(0xD0, 4).le(0, 4).to(0xD0).s("IMPS");
+    return b.to(0x120).d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -534,7 +562,7 @@ struct Case {
 
 std::vector<Case> Cases() {
     return {
-        {"24-bit bitmap", Bmp24(), "BMP image", 40, [](Data& d) { PutLe(d, 2, 60, 4); }, 20},
+        {"24-bit bitmap", Bmp24(), "BMP image", 40, [](Data& d) { PutLe(d, 2, 40, 4); }, 20},
         {"palette bitmap", BmpPalette(), "BMP image", 40, [](Data& d) { PutLe(d, 46, 300, 4); },
          20},
         {"RLE bitmap", BmpRle8(), "BMP image", 40, [](Data& d) { PutLe(d, 28, 24, 2); }, 20},
@@ -568,6 +596,10 @@ std::vector<Case> Cases() {
          true},
         {"run-length Targa image", Targa(true), "Targa image", 24,
          [](Data& d) { PutLe(d, 12, 0, 2); }, 0, true},
+        {"MOD module", Mod(), "MOD music module", 32, [](Data& d) { d[950] = 0; }, 0},
+        {"S3M module", S3m(), "S3M music module", 32, [](Data& d) { d[29] = 17; }, 0x62},
+        {"XM module", Xm(), "XM music module", 136, [](Data& d) { PutLe(d, 60, 200, 4); }, 100},
+        {"IT module", It(), "IT music module", 32, [](Data& d) { PutLe(d, 0xC2, 0xD4, 4); }, 0x80},
         {"bzip2 data", Bzip2(), "bzip2 data", 72, nullptr, 10},
         {"xz data", Xz(), "xz data", 48, [](Data& d) { d[8] ^= 1; }, 8},
         {"7-Zip archive", SevenZip(), "7-Zip archive", 48, [](Data& d) { d[20] = 8; }, 20},
@@ -585,11 +617,13 @@ std::vector<Case> Cases() {
          [](Data& d) { PutLe(d, 32, 10, 4); }, 0},
         {"time zone data", TimeZone(), "time zone data", 96, [](Data& d) { PutBe(d, 40, 3, 4); },
          30},
+        {"Python bytecode", Of("\xCB\x0D\r\n\0\0\0\0\x11\x22\x33\x44\x10\0\0\0\xE3\0\0\0"s),
+         "Python bytecode", 46, [](Data& d) { d[16] = 0x64; }, 10},
         {"Debian package", Debian(), "Debian package", 168, [](Data& d) { d[70] = '1'; }, 40},
         {"dBASE table", Dbase(), "dBASE table", 32, [](Data& d) { PutLe(d, 10, 10, 2); }, 40, true},
         {"Lotus worksheet", Worksheet(), "Lotus 1-2-3 worksheet", 48,
          [](Data& d) { PutLe(d, 6, 0x1234, 2); }, 8},
-        {"metafile", Metafile(false), "Windows metafile", 40, [](Data& d) { PutLe(d, 6, 10, 4); },
+        {"metafile", Metafile(false), "Windows metafile", 40, [](Data& d) { PutLe(d, 6, 8, 4); },
          0},
         {"placeable metafile", Metafile(true), "Windows metafile", 48, [](Data& d) { d[20] ^= 1; },
          20},
@@ -696,6 +730,12 @@ TEST(Kinds, MutatedFilesAreReadSafely) {
         SCOPED_TRACE(c.Name);
         for (int round = 0; round < 300; ++round) {
             Data d = c.File;
+            if (round % 3 == 0) {
+                // Its magic and first fields kept, random bytes behind them.
+                d.resize(c.File.size() + random() % 4096);
+                for (std::size_t i = 4 + random() % 60; i < d.size(); ++i)
+                    d[i] = static_cast<std::uint8_t>(random());
+            }
             for (int k = static_cast<int>(random() % 4); k-- > 0;) {
                 const std::size_t at = random() % d.size();
                 d[at] = random() % 3 == 0 ? 0xFF : static_cast<std::uint8_t>(random());
