@@ -111,6 +111,30 @@ TEST(RankTogether, IsUnsureWhereTheFilesDisagree) {
         }
         tables.push_back(Pooled(table, true, 77));
     }
+    // Hex dumps, which the byte statistics and the pair repeats both read
+    // with Level 1 the wrong way round: compression, which knows no kind,
+    // says otherwise.
+    std::vector<PoolFile> dumps;
+    for (int f = 0; f < 6; ++f) {
+        std::string dump;
+        for (int line = 0; line < 12; ++line) {
+            char row[96];
+            int at = std::snprintf(row, sizeof row, "%08x ", line * 16);
+            for (int b = 0; b < 16; ++b)
+                at += std::snprintf(row + at, sizeof row - std::size_t(at), " %02x",
+                                    unsigned(random() % 256));
+            dump += std::string(row) + "\n";
+        }
+        dumps.push_back(Pooled(dump, true, 90));
+    }
+    {
+        // Sure of their true settings or of none.
+        const PooledRanking pooled = RankTogether(dumps);
+        if (pooled.Unsure.empty()) {
+            EXPECT_TRUE(Names(pooled.Candidates[0], true, 90))
+                << LevelsText(pooled.Candidates[0]) << " " << pooled.Margin;
+        }
+    }
     // One file's margin is what it was alone, however many files add
     // nothing (random bytes, as compressed files read).
     std::mt19937 noise(9);
