@@ -4,6 +4,7 @@
 #include "cli/RecoverCommand.h"
 
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <vector>
@@ -12,13 +13,30 @@ namespace varnholt::cli {
 
 namespace {
 
-// One file with the settings given, or with those recover finds. Throws
-// FileError.
-void CipherOne(const CipherRequest& r, const std::string& source, const std::string& dest) {
-    if (r.AutoSettings)
+// One file with the settings given, or with those recover finds (for it
+// alone, or for all the files together when same is set). Throws FileError.
+void CipherOne(const CipherRequest& r, const std::string& source, const std::string& dest,
+               const SameSettingsDecrypt* same = nullptr) {
+    if (same)
+        same->DecryptFile(source, dest, r.Output);
+    else if (r.AutoSettings)
         AutoDecryptFile(source, dest, r.Output);
     else
         CipherFile(r.Settings, source, dest, r.Output);
+}
+
+// Every file a batch's operands stand for, in the order RunBatch takes them.
+std::vector<std::string> BatchSources(const CipherRequest& r) {
+    std::vector<std::string> sources;
+    for (const std::string& operand : r.Paths) {
+        struct stat info {};
+        const bool tree =
+            r.Recursive && ::stat(operand.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        for (const Entry& e : Expand({operand}, tree))
+            if (!e.Error)
+                sources.push_back(e.Path);
+    }
+    return sources;
 }
 
 } // namespace
@@ -80,6 +98,12 @@ int RunBatch(const CipherRequest& r) {
         PrintError(DisplayName(dir), ErrorText(ENOTDIR));
         return ExitFailed;
     }
+    std::optional<SameSettingsDecrypt> same;
+    if (r.SameSettings) {
+        same.emplace(BatchSources(r));
+        if (!same->Unsure().empty())
+            PrintMessage("not deciphered: the files together: " + same->Unsure());
+    }
     std::set<std::string> written;
     int failed = 0;
     int count = 0;
@@ -108,7 +132,7 @@ int RunBatch(const CipherRequest& r) {
                     throw FileError(DisplayName(dest), "written already by this command");
                 if (tree)
                     MakeFolders(dir, relative.substr(0, slash == std::string::npos ? 0 : slash));
-                CipherOne(r, source, dest);
+                CipherOne(r, source, dest, same ? &*same : nullptr);
                 written.insert(dest);
             } catch (const FileError& e) {
                 PrintFileError(e);

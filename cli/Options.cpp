@@ -32,6 +32,8 @@ constexpr std::array<OptionRow, OptionCount> Rows = {{
      "replace an existing destination, or write to a terminal"},
     {Option::Quiet, "quiet", 'q', nullptr, Cipher, "show no progress"},
     {Option::Auto, "auto", 0, nullptr, Decrypt, "use the settings recover finds, where it is sure"},
+    {Option::SameSettings, "same-settings", 0, nullptr, Decrypt,
+     "with --auto: one setting for every SOURCE, decided together"},
     {Option::Json, "json", 0, nullptr, Recover, "one JSON object per file and line"},
     {Option::Recursive, "recursive", 'r', nullptr, Recover | Decrypt,
      "every file under each FOLDER (decrypt: into the same tree in DIR)"},
@@ -53,6 +55,7 @@ const char* const Usage =
     "  or:  varnholt-cli encrypt|decrypt [OPTION]... SOURCE... --output-dir DIR\n"
     "  or:  varnholt-cli decrypt --auto SOURCE DEST\n"
     "  or:  varnholt-cli decrypt --auto SOURCE... --output-dir DIR\n"
+    "  or:  varnholt-cli decrypt --auto --same-settings SOURCE... --output-dir DIR\n"
     "  or:  varnholt-cli recover [--json] [-r] FILE...\n";
 
 const char* const Description =

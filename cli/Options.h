@@ -38,6 +38,7 @@ enum class Option : std::size_t {
     Force,
     Quiet,
     Auto,
+    SameSettings,
     Json,
     Recursive,
     Help,

@@ -5,6 +5,8 @@
 #include "cli/FileCipher.h"
 #include "recover/Recover.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,5 +44,35 @@ bool LooksPlain(const recover::Ranking& r);
 // when they stand too close.
 void AutoDecryptFile(const std::string& source, const std::string& dest,
                      const OutputOptions& options);
+
+// decrypt --auto --same-settings: files enciphered with one password,
+// deciphered with the one setting their pooled evidence names
+// (recover::RankTogether), each file only where its own reading does not
+// contradict it.
+class SameSettingsDecrypt {
+  public:
+    // Reads the start of every source (regular files only) and decides.
+    // A source that cannot be read counts for nothing; it fails when it is
+    // deciphered.
+    explicit SameSettingsDecrypt(const std::vector<std::string>& sources);
+
+    // Why no setting is named for the files together, or "" when one is.
+    const std::string& Unsure() const { return Unsure_; }
+
+    // Deciphers source into dest with the pooled setting. Throws FileError
+    // where the pool is unsure, where the file's own reading contradicts
+    // the setting, and where the start of the file changed since it was read.
+    void DecryptFile(const std::string& source, const std::string& dest,
+                     const OutputOptions& options) const;
+
+  private:
+    struct Verdict {
+        std::string Refusal; // why this file is not deciphered, or ""
+        std::uint64_t SampleHash = 0;
+    };
+    std::map<std::string, Verdict> Files_;
+    std::string Unsure_;
+    CipherSettings Settings_;
+};
 
 } // namespace varnholt::cli

@@ -70,6 +70,12 @@ CipherRequest ParseCipherRequest(const Arguments& args, const Terminals& termina
         (sources > 0 || settings.Active.Level1 || settings.Active.Level2 || codePage))
         throw UsageError(
             "--auto finds the levels and the shift itself; give no levels or password");
+    r.SameSettings = args.Has(Option::SameSettings);
+    if (r.SameSettings && !r.AutoSettings)
+        throw UsageError("--same-settings goes with --auto");
+    if (r.SameSettings && !batch)
+        throw UsageError("--same-settings decides many files together: give SOURCE... "
+                         "--output-dir DIR");
     if (!settings.Active.Level2 && (sources > 0 || codePage))
         throw UsageError("a password, shift or code page needs Level 2 (-2)");
     // With neither level, or Level 2 alone with a shift of 0, the copy would

@@ -17,6 +17,7 @@ struct CipherRequest {
     CipherSettings Settings;
     PasswordChoice Password;
     bool AutoSettings = false; // decrypt --auto
+    bool SameSettings = false; // with --auto: one setting for all, decided together
     OutputOptions Output;
     // SOURCE DEST, or with OutputDir every SOURCE.
     std::vector<std::string> Paths;

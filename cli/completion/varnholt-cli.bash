@@ -68,7 +68,8 @@ _varnholt_cli() {
             encrypt) COMPREPLY=($(compgen -W "--level1 --level2 --password-file --password-stdin
                 --shift --codepage --output-dir --suffix --force --quiet --help" -- "$cur")) ;;
             *) COMPREPLY=($(compgen -W "--level1 --level2 --password-file --password-stdin --shift
-                --codepage --output-dir --suffix --force --quiet --auto --recursive --help" -- "$cur")) ;;
+                --codepage --output-dir --suffix --force --quiet --auto --same-settings --recursive
+                --help" -- "$cur")) ;;
         esac
         return
     fi

@@ -1519,6 +1519,81 @@ class Recover(Scratch):
         self.assertNotIn(b"written already", r.stderr)
         self.assertEqual(self.read("out/letter.txt"), (ENGLISH * 3).encode())
 
+    NOTES = ["ok, done\n", "see you\n", "call me\n", "yes, go\n", "on my way\n", "Thanks!\n",
+             "at home\n", "lunch?\n\n", "got it.\n", "no idea\n"]
+
+    def notes_folder(self, level1, shift):
+        """A folder of notes too short for decrypt --auto alone, in two levels."""
+        os.makedirs(self.path("notes/sub"))
+        names = {}
+        for i, note in enumerate(self.NOTES):
+            name = f"notes/{'sub/' if i % 3 == 0 else ''}note{i}.txt.v"
+            self.write(name, encipher(note.encode(), level1, shift))
+            names[name] = note.encode()
+        return names
+
+    def written(self, folder):
+        return sorted(os.path.relpath(os.path.join(root, f), self.path(folder))
+                      for root, _, files in os.walk(self.path(folder)) for f in files)
+
+    def test_same_settings_decides_short_files_together(self):
+        notes = self.notes_folder(True, 123)
+        os.mkdir(self.path("plain"))
+        alone = run(["decrypt", "--auto", "-r", self.path("notes"), "--output-dir",
+                     self.path("plain")])
+        self.assertEqual(alone.returncode, 1)
+        self.assertEqual(self.written("plain"), [])
+        args = ["decrypt", "--auto", "--same-settings", "-r", self.path("notes"), "--suffix",
+                ".v", "--output-dir", self.path("plain")]
+        r = run(args)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        for name, note in notes.items():
+            self.assertEqual(self.read("plain/" + name[len("notes/"):-2]), note, name)
+        # Existing outputs stay without --force.
+        r = run(args)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"File exists", r.stderr)
+        self.assertEqual(self.read("plain/note1.txt"), notes["notes/note1.txt.v"])
+
+    def test_same_settings_refuses_a_file_that_contradicts_the_others(self):
+        notes = self.notes_folder(False, 40)
+        letter = (ENGLISH * 3).encode()
+        self.write("notes/other.txt.v", encipher(letter, False, 41))
+        os.mkdir(self.path("plain"))
+        r = run(["decrypt", "--auto", "--same-settings", "-r", self.path("notes"), "--suffix",
+                 ".v", "--output-dir", self.path("plain")])
+        self.assertEqual(r.returncode, 1, r.stderr)
+        err = r.stderr.decode()
+        self.assertRegex(err, r"other\.txt\.v: not deciphered with the settings of the others: "
+                              r"its own reading is sure of other settings: .*shift 41")
+        self.assertIn("1 of 11 files failed", err)
+        self.assertEqual(self.written("plain"),
+                         sorted(n[len("notes/"):-2] for n in notes))
+        self.assertEqual(self.read("plain/sub/note0.txt"), notes["notes/sub/note0.txt.v"])
+
+        # Random bytes (as compressed files read): no setting for all, nothing written.
+        shutil.rmtree(self.path("notes"))
+        os.mkdir(self.path("notes"))
+        for i in range(4):
+            self.write(f"notes/noise{i}", random.Random(i).randbytes(2000))
+        shutil.rmtree(self.path("plain"))
+        os.mkdir(self.path("plain"))
+        r = run(["decrypt", "--auto", "--same-settings", "-r", self.path("notes"),
+                 "--output-dir", self.path("plain")])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"not deciphered: the files together:", r.stderr)
+        self.assertEqual(self.written("plain"), [])
+
+        for args, message in [(["decrypt", "--same-settings", "-r", self.path("notes"),
+                                "--output-dir", self.path("plain")], "goes with --auto"),
+                              (["decrypt", "--auto", "--same-settings", self.path("a"),
+                                self.path("b")], "--output-dir DIR"),
+                              (["recover", "--same-settings", self.path("a")],
+                               "does not apply to recover")]:
+            r = run(args)
+            self.assertEqual(r.returncode, 2)
+            self.assertIn(message, r.stderr.decode())
+
     def test_suggested_command_is_safe_to_paste(self):
         name = "it's; touch PWNED; '.v"
         self.write(name, encipher(png_sample(), True, 200))

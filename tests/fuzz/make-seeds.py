@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora: small files of the kinds recover
+checks, each enciphered at one setting, so the fuzzer starts from readings
+that reach the structure checks, and the same files plain for the checks
+alone. Made at build time; nothing binary is kept in the sources."""
+import io
+import os
+import struct
+import sys
+import zipfile
+import zlib
+
+
+def encipher(data, level1, shift):
+    data = bytearray(data)
+    if level1:
+        for k in range(0, len(data) - 1, 2):
+            data[k], data[k + 1] = data[k + 1], data[k]
+    return bytes((b + shift) % 256 for b in data)
+
+
+def bmp(bits, palette=0, width=8, height=4):
+    row = (width * bits + 31) // 32 * 4
+    pixels = bytes((x * 37 + y) % 256 for y in range(height) for x in range(row))
+    offset = 14 + 40 + 4 * palette
+    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(pixels), 2835, 2835,
+                       palette, 0)
+    colours = bytes(b for i in range(palette) for b in (i, i, i, 0))
+    return header + info + colours + pixels
+
+
+def wav():
+    samples = bytes(128 + (i * 7) % 64 for i in range(400))
+    fmt = struct.pack("<HHIIHH", 1, 1, 8000, 8000, 1, 8)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + \
+        struct.pack("<I", len(samples)) + samples
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def zip_archive():
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("readme.txt", "A small archive for the fuzzer.\r\n" * 8)
+        z.writestr("data/table.csv", "1,2,3\r\n4,5,6\r\n")
+    return out.getvalue()
+
+
+def pe_stub():
+    dos = bytearray(128)
+    dos[0:2] = b"MZ"
+    struct.pack_into("<HHHH", dos, 2, 0, 2, 0, 4)
+    struct.pack_into("<I", dos, 0x3C, 0x80)
+    dos[0x40:0x40 + 39] = b"This program cannot be run in DOS mode."
+    coff = struct.pack("<4sHHIIIHH", b"PE\0\0", 0x14C, 1, 0x30000000, 0, 0, 224, 0x0102)
+    optional = struct.pack("<H", 0x10B) + bytes(222)
+    section = struct.pack("<8sIIIIIIHHI", b".text", 16, 0x1000, 512, 512, 0, 0, 0, 0,
+                          0x60000020)
+    image = bytes(dos) + coff + optional + section
+    return image + bytes(512 - len(image) % 512) + b"\xC3" * 16 + bytes(496)
+
+
+def dos_program():
+    code = b"\xB4\x09\xBA\x0B\x01\xCD\x21\xB4\x4C\xCD\x21Hello$"
+    return b"\xE9\x00\x00" + code
+
+
+def dbase():
+    fields = [(b"NAME", b"C", 12), (b"AGE", b"N", 3)]
+    record = 1 + sum(f[2] for f in fields)
+    header_size = 32 + 32 * len(fields) + 1
+    rows = [(b"ALICE", b"34"), (b"BOB", b"7")]
+    out = struct.pack("<BBBBIHH20x", 3, 96, 1, 1, len(rows), header_size, record)
+    for name, kind, length in fields:
+        out += name.ljust(11, b"\0") + kind + bytes(4) + bytes([length, 0]) + bytes(14)
+    out += b"\r"
+    for name, age in rows:
+        out += b" " + name.ljust(12) + age.rjust(3)
+    return out + b"\x1A"
+
+
+def dos_text():
+    text = "\u2554" + "\u2550" * 20 + "\u2557\r\n\u2551 Men\u00fc: Datei \u00e4ndern \u2551\r\n" + \
+        "\u255a" + "\u2550" * 20 + "\u255d\r\n"
+    return (text * 6).encode("cp437")
+
+
+def gif():
+    return b"GIF89a" + struct.pack("<HHBBB", 2, 2, 0x80, 0, 0) + bytes(6) + \
+        b"\x2C" + struct.pack("<HHHHB", 0, 0, 2, 2, 0) + b"\x02\x02\x44\x01\x00\x3B"
+
+
+def png():
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + \
+            struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + bytes(range(y, y + 8)) for y in range(4))
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 8, 4, 8, 0, 0, 0, 0)) + \
+        chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+
+
+def compound():
+    header = bytearray(512)
+    header[0:8] = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"
+    struct.pack_into("<HHHH", header, 24, 0x3E, 3, 0xFFFE, 9)
+    struct.pack_into("<H", header, 32, 6)
+    struct.pack_into("<IIIIIIII", header, 44, 1, 1, 0, 0x1000, 0xFFFFFFFE, 0, 0xFFFFFFFE, 0)
+    struct.pack_into("<I", header, 76, 0)
+    for i in range(1, 109):
+        struct.pack_into("<I", header, 76 + 4 * i, 0xFFFFFFFF)
+    fat = struct.pack("<II", 0xFFFFFFFD, 0xFFFFFFFE) + b"\xFF" * 504
+    root = bytearray(128)
+    name = "Root Entry\0".encode("utf-16-le")
+    root[0:len(name)] = name
+    struct.pack_into("<HBB", root, 64, len(name), 5, 1)
+    struct.pack_into("<III", root, 68, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)
+    struct.pack_into("<II", root, 116, 0xFFFFFFFE, 0)
+    return bytes(header) + fat + bytes(root) + bytes(384)
+
+
+def midi():
+    track = b"\x00\x90\x3C\x40\x60\x80\x3C\x40\x00\xFF\x2F\x00"
+    return b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + \
+        struct.pack(">I", len(track)) + track
+
+
+def ico():
+    image = bmp(32, width=2, height=4)[14:]
+    return struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 2, 2, 0, 0, 1, 32,
+                                                      len(image), 22) + image
+
+
+def tar():
+    header = bytearray(512)
+    header[0:9] = b"notes.txt"
+    header[100:108] = b"0000644\0"
+    header[124:136] = b"00000000020\0"
+    header[156] = ord("0")
+    header[257:263] = b"ustar\0"
+    header[148:156] = b" " * 8
+    header[148:156] = b"%06o\0 " % sum(header)
+    return bytes(header) + b"sixteen bytes..\n".ljust(512, b"\0") + bytes(1024)
+
+
+def avi():
+    avih = b"avih" + struct.pack("<I", 56) + struct.pack("<14I", 40000, 0, 0, 0x10, 1, 0, 1, 0,
+                                                        8, 4, 0, 0, 0, 0)
+    hdrl = b"LIST" + struct.pack("<I", 4 + len(avih)) + b"hdrl" + avih
+    movi = b"LIST" + struct.pack("<I", 4) + b"movi"
+    body = b"AVI " + hdrl + movi
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def pcx():
+    header = struct.pack("<BBBBHHHHHH", 10, 5, 1, 8, 0, 0, 7, 3, 72, 72) + bytes(48) + \
+        struct.pack("<BBHH", 0, 1, 8, 1) + bytes(58)
+    return header + bytes([0xC4, 0x11]) * 4 + b"\x0C" + bytes(768)
+
+
+def tga():
+    return struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 4, 2, 24, 0) + \
+        bytes(range(24)) + bytes(8) + b"TRUEVISION-XFILE.\0"
+
+
+def cabinet():
+    files = b"readme.txt\0"
+    folder = struct.pack("<IHH", 36 + 8 + 16 + len(files), 1, 0)
+    entry = struct.pack("<IIHHHH", 12, 0, 0, 0x5A21, 0x6000, 0x20) + files
+    data = struct.pack("<IHH", 0, 12, 12) + b"Hello, cab.\n"
+    total = 36 + len(folder) + len(entry) + len(data)
+    return b"MSCF" + struct.pack("<IIIIIBBHHHHH", 0, total, 0, 36 + len(folder), 0, 3, 1, 1, 1,
+                                 0, 0x1234, 0) + folder + entry + data
+
+
+def shortcut():
+    guid = bytes.fromhex("0114020000000000c000000000000046")
+    return struct.pack("<I", 0x4C) + guid + struct.pack("<II", 0x1, 0x20) + bytes(24) + \
+        struct.pack("<IIIHH", 0, 0, 1, 0, 0) + bytes(8)
+
+
+def metafile():
+    header = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, 100, 100, 1440, 0)
+    checksum = 0
+    for (word,) in struct.iter_unpack("<H", header[:20]):
+        checksum ^= word
+    body = struct.pack("<HHHIHIH", 1, 9, 0x300, 12, 0, 3, 0) + struct.pack("<IH", 3, 0)
+    return header + struct.pack("<H", checksum) + body
+
+
+def worksheet():
+    records = struct.pack("<HHH", 0, 2, 0x406) + struct.pack("<HH", 6, 8) + bytes(8)
+    records += struct.pack("<HHBHHh", 13, 7, 0xFF, 0, 0, 42)
+    return records + struct.pack("<HH", 1, 0)
+
+
+ENGLISH = ("[Settings]\r\nName=Varnholt\r\nPath=C:\\WINDOWS\\SYSTEM\r\n"
+           "It was the best of times, it was the worst of times.\r\n")
+
+SEEDS = {
+    "bmp24": (bmp(24), False, 17),
+    "bmp8": (bmp(8, palette=16), True, 200),
+    "wav": (wav(), False, 3),
+    "zip": (zip_archive(), True, 81),
+    "pe": (pe_stub(), False, 140),
+    "dos-program": (dos_program(), True, 9),
+    "dbase": (dbase(), False, 250),
+    "dos-text": (dos_text(), True, 32),
+    "utf16le": (("\ufeff" + ENGLISH * 3).encode("utf-16-le"), False, 12),
+    "utf16be": ((ENGLISH * 3).encode("utf-16-be"), True, 77),
+    "ini": (ENGLISH.encode() * 4, False, 0),
+    "gif": (gif(), False, 100),
+    "png": (png(), True, 1),
+    "compound": (compound(), False, 66),
+    "midi": (midi(), True, 123),
+    "ico": (ico(), False, 5),
+    "tar": (tar(), True, 254),
+    "avi": (avi(), False, 210),
+    "pcx": (pcx(), True, 60),
+    "tga": (tga(), False, 31),
+    "cabinet": (cabinet(), True, 99),
+    "shortcut": (shortcut(), False, 180),
+    "metafile": (metafile(), True, 14),
+    "worksheet": (worksheet(), False, 222),
+    "reg": ("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Varnholt]\r\n\"Shift\"=dword:00000051\r\n"
+            .encode() * 3, True, 7),
+    "koi8": ("Съешь же ещё этих мягких французских булок.\n".encode("koi8-r") * 5, False, 128),
+    "shift-jis": ("いろはにほへと、ちりぬるを。\r\n".encode("shift_jis") * 6, True, 3),
+    "mail": (b"Content-Type: text/plain; charset=iso-8859-1\r\n"
+             b"Content-Transfer-Encoding: quoted-printable\r\n\r\nGr=FC=DFe aus K=F6ln=\r\n" * 4,
+             False, 49),
+    "rtf": (b"{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}}\\f0 Hello\\par}", False, 44),
+}
+
+
+def main():
+    """make-seeds.py ENCIPHERED PLAIN: the seeds as recover meets them, and as
+    the kinds' checks meet them once deciphered."""
+    enciphered, plain = sys.argv[1:3]
+    for folder in enciphered, plain:
+        os.makedirs(folder, exist_ok=True)
+    for name, (data, level1, shift) in SEEDS.items():
+        with open(os.path.join(enciphered, name), "wb") as f:
+            f.write(encipher(data, level1, shift))
+        with open(os.path.join(plain, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,169 @@
+// Files enciphered with one password, decided together: what no file says
+// alone the pool says, and no file is deciphered against its own reading.
+#include "recover/Pool.h"
+#include "recover/Report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace varnholt::recover;
+
+namespace {
+
+std::vector<std::uint8_t> Encipher(const std::string& text, bool level1, int shift) {
+    std::vector<std::uint8_t> data(text.begin(), text.end());
+    for (std::size_t k = 0; level1 && k + 1 < data.size(); k += 2)
+        std::swap(data[k], data[k + 1]);
+    for (auto& b : data)
+        b = static_cast<std::uint8_t>(b + shift);
+    return data;
+}
+
+PoolFile Pooled(const std::string& text, bool level1, int shift) {
+    const std::vector<std::uint8_t> sample = Encipher(text, level1, shift);
+    return PoolEvidence(sample, RankSettings(FileSample::Whole(sample), ReportedCandidates));
+}
+
+// Notes of a few words, and one-line tables: too short for any setting alone.
+const std::vector<std::string> Notes = {"ok, done\n",  "see you\n", "call me\n", "yes, go\n",
+                                        "on my way\n", "Thanks!\n", "at home\n", "lunch?\n\n",
+                                        "got it.\n",   "no idea\n"};
+
+std::vector<std::string> TableRows() {
+    std::mt19937 random(11);
+    std::vector<std::string> rows;
+    for (int i = 0; i < 12; ++i) {
+        char row[48];
+        std::snprintf(row, sizeof row, "%u\t%u\t%u\n", unsigned(random() % 100),
+                      unsigned(random() % 1000), unsigned(random() % 10));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const std::string Prose =
+    "It was the best of times, it was the worst of times, it was the age of wisdom, it was "
+    "the age of foolishness, it was the epoch of belief, it was the epoch of incredulity, it "
+    "was the season of Light, it was the season of Darkness, it was the spring of hope.\n";
+
+bool Names(const Candidate& c, bool level1, int shift) {
+    return c.Level1 == level1 && c.Shift == shift;
+}
+
+TEST(RankTogether, DecidesWhatNoShortFileCanAlone) {
+    const std::vector<std::pair<const char*, std::vector<std::string>>> sets = {
+        {"notes", Notes}, {"table rows", TableRows()}};
+    for (const auto& [name, texts] : sets) {
+        for (const auto& [level1, shift] : {std::pair{false, 3}, {true, 150}, {true, 0}}) {
+            SCOPED_TRACE(std::string(name) + (level1 ? ", Level 1" : "") + ", shift " +
+                         std::to_string(shift));
+            std::vector<PoolFile> files;
+            for (const std::string& text : texts) {
+                files.push_back(Pooled(text, level1, shift));
+                EXPECT_NE(Unsure(files.back().Own), "") << text;
+            }
+            const PooledRanking pooled = RankTogether(files);
+            EXPECT_EQ(pooled.Unsure, "");
+            ASSERT_FALSE(pooled.Candidates.empty());
+            EXPECT_TRUE(Names(pooled.Candidates[0], level1, shift));
+            EXPECT_GE(pooled.Margin, AutoMarginBits);
+            for (const std::string& refusal : pooled.Refused)
+                EXPECT_EQ(refusal, "");
+        }
+    }
+}
+
+TEST(RankTogether, RefusesAFileWhoseOwnReadingContradicts) {
+    std::vector<PoolFile> files;
+    for (const std::string& text : Notes)
+        files.push_back(Pooled(text, false, 40));
+    // Enciphered with another password: sure of its own settings alone.
+    files.insert(files.begin() + 3, Pooled(Prose + Prose, false, 41));
+    const PooledRanking pooled = RankTogether(files);
+    EXPECT_EQ(pooled.Unsure, "");
+    ASSERT_FALSE(pooled.Candidates.empty());
+    EXPECT_TRUE(Names(pooled.Candidates[0], false, 40));
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(pooled.Refused[i].empty(), i != 3) << i << ": " << pooled.Refused[i];
+    EXPECT_NE(pooled.Refused[3].find("shift 41"), std::string::npos) << pooled.Refused[3];
+}
+
+TEST(RankTogether, IsUnsureWhereTheFilesDisagree) {
+    // Half the files under one password, half under another.
+    std::vector<PoolFile> halves;
+    for (int i = 0; i < 4; ++i)
+        halves.push_back(Pooled(Prose.substr(std::size_t(i) * 10), false, i % 2 ? 90 : 200));
+    // Numeric tables, which the byte statistics read with Level 1 the wrong
+    // way round: the pair order, which needs no model, says otherwise.
+    std::mt19937 random(5);
+    std::vector<PoolFile> tables;
+    for (int f = 0; f < 8; ++f) {
+        std::string table;
+        for (int line = 0; line < 20; ++line) {
+            char row[64];
+            std::snprintf(row, sizeof row, "%u,%u,0.%06u\n", unsigned(random() % 1000000),
+                          unsigned(random() % 10000), unsigned(random() % 1000000));
+            table += row;
+        }
+        tables.push_back(Pooled(table, true, 77));
+    }
+    // Hex dumps, which the byte statistics and the pair repeats both read
+    // with Level 1 the wrong way round: compression, which knows no kind,
+    // says otherwise.
+    std::vector<PoolFile> dumps;
+    for (int f = 0; f < 6; ++f) {
+        std::string dump;
+        for (int line = 0; line < 12; ++line) {
+            char row[96];
+            int at = std::snprintf(row, sizeof row, "%08x ", line * 16);
+            for (int b = 0; b < 16; ++b)
+                at += std::snprintf(row + at, sizeof row - std::size_t(at), " %02x",
+                                    unsigned(random() % 256));
+            dump += std::string(row) + "\n";
+        }
+        dumps.push_back(Pooled(dump, true, 90));
+    }
+    {
+        // Sure of their true settings or of none.
+        const PooledRanking pooled = RankTogether(dumps);
+        if (pooled.Unsure.empty()) {
+            EXPECT_TRUE(Names(pooled.Candidates[0], true, 90))
+                << LevelsText(pooled.Candidates[0]) << " " << pooled.Margin;
+        }
+    }
+    // One file's margin is what it was alone, however many files add
+    // nothing (random bytes, as compressed files read).
+    std::mt19937 noise(9);
+    std::vector<PoolFile> alone = {Pooled(Notes[4], true, 60)};
+    EXPECT_NE(Unsure(alone[0].Own), "");
+    for (int f = 0; f < 6; ++f) {
+        std::string bytes(300, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(noise());
+        alone.push_back(Pooled(bytes, true, 60));
+    }
+    // Two files sure alone of different settings: not one password, however
+    // many files say nothing. One sure file is no pool either: the files
+    // that say nothing would be written on the claim alone.
+    const std::vector<PoolFile> split = {Pooled(Prose + Prose, false, 40), alone[1],
+                                         Pooled(Prose + Prose, true, 90), alone[2]};
+    const std::vector<PoolFile> oneSure = {Pooled(Prose + Prose, false, 40), alone[1], alone[2],
+                                           alone[3]};
+    for (const auto& [name, files] : {std::pair{"two passwords", halves},
+                                      {"two sure files that disagree", split},
+                                      {"one sure file among noise", oneSure},
+                                      {"numeric tables", tables},
+                                      {"one short file among noise", alone},
+                                      {"no files", {}}}) {
+        SCOPED_TRACE(name);
+        const PooledRanking pooled = RankTogether(files);
+        EXPECT_NE(pooled.Unsure, "");
+        EXPECT_EQ(pooled.Refused.size(), files.size());
+    }
+}
+
+} // namespace
