@@ -2,9 +2,9 @@
 // WebAssembly, precedes this script) on a file read in chunks, so the page
 // never waits for a transform. Every rule (the refusals, the progress
 // figures, recover's report) comes from the core; this script moves bytes.
-// Messages in: "check", "job", "recover", "cancel", "forget";
-// out: "ready", "checked", "progress", "done", "refused", "candidates",
-// "cancelled", "error". Each job's messages carry the page's id for it.
+// Messages in: "check", "verdict", "job", "recover", "open", "cancel",
+// "forget"; out: "ready", "checked", "verdict", "progress", "done",
+// "refused", "candidates", "opened", "cancelled", "error". Each job's messages carry the page's id for it.
 'use strict';
 
 // Even, so Level 1's pairs stay aligned from one chunk to the next; large
@@ -109,15 +109,37 @@ function codePages() {
   return pages;
 }
 
+// What the page keeps of a result lies in the origin's private file system
+// enciphered (AES-GCM) with a key that exists only in this worker's memory
+// and cannot be exported: another page of the origin, or anyone reading the
+// profile after the tab is closed or crashed, finds only unreadable bytes.
+// The key goes at pagehide; the files go then and at the next opening.
+let key = null;
+let sealedChunks = 0; // a counter for the nonces: never one twice under one key
+async function sealingKey() {
+  if (!key) key = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false,
+    ['encrypt', 'decrypt']);
+  return key;
+}
+function nonce() {
+  const iv = new Uint8Array(12);
+  new DataView(iv.buffer).setFloat64(4, ++sealedChunks);
+  return iv;
+}
+// Results kept this way, by job id: { handle, records: [{ at, length, iv }] }.
+const stored = new Map();
+
 // The folder of this page's results in the origin's private file system, or
-// null where there is none (file://, private windows): then results are
-// kept as a Blob. Folders of closed pages (their lock is free) go first.
+// null where there is none (file://, private windows) or no WebCrypto: then
+// results are kept as a Blob in the tab's memory. Folders of closed pages
+// (their lock is free) go first.
 let resultsFolder;
 async function results() {
   if (resultsFolder !== undefined) return resultsFolder;
   resultsFolder = null;
   try {
-    if (!navigator.storage || !navigator.storage.getDirectory || !navigator.locks) return null;
+    if (!navigator.storage || !navigator.storage.getDirectory || !navigator.locks ||
+        !self.crypto || !crypto.subtle) return null;
     const root = await navigator.storage.getDirectory();
     const name = ResultsPrefix + Date.now().toString(36) + Math.random().toString(36).slice(2);
     await new Promise((granted) => navigator.locks.request(name, () => {
@@ -135,6 +157,7 @@ async function results() {
     if (!probe.createSyncAccessHandle) return null;
     (await probe.createSyncAccessHandle()).close();
     await folder.removeEntry('probe');
+    await sealingKey();
     resultsFolder = folder;
   } catch (error) {
     resultsFolder = null;
@@ -143,18 +166,20 @@ async function results() {
 }
 
 // Forgets the results of earlier jobs: their files go, so the origin's
-// storage holds at most one batch.
+// storage holds at most one batch, and with the key nothing of it is readable.
 async function forgetResults() {
+  stored.clear();
   const folder = await results();
   if (!folder) return;
   for await (const name of folder.keys())
     await folder.removeEntry(name).catch(() => {});
 }
 
-// Where a job's result goes: the save the user chose (a writable), a file of
-// the origin's private file system (a sync handle), or a Blob. Each has
-// put(bytes), finish() -> the result to offer, and drop() on failure, which
-// leaves nothing behind.
+// Where a job's result goes: the file the user chose (a writable), a file of
+// the origin's private file system (a sync handle, enciphered), or a Blob.
+// Each has put(bytes) (which has taken its copy when it returns),
+// finish() -> the result to offer, and drop() on failure, which leaves
+// nothing behind.
 async function sinkFor(job) {
   if (job.handle) {
     const writable = await job.handle.createWritable();
@@ -170,19 +195,36 @@ async function sinkFor(job) {
     const fileHandle = await folder.getFileHandle(name, { create: true });
     const access = await fileHandle.createSyncAccessHandle();
     access.truncate(0);
+    const sealing = await sealingKey();
+    const records = [];
     let at = 0;
+    // One chunk is sealed while the next is read and transformed.
+    let last = Promise.resolve();
     return {
-      put: (bytes) => {
-        const written = access.write(bytes, { at });
-        if (written !== bytes.length) throw new Error('not enough space for the result');
-        at += written;
+      put: async (bytes) => {
+        const iv = nonce();
+        // encrypt takes its copy of bytes before it returns.
+        const sealed = crypto.subtle.encrypt({ name: 'AES-GCM', iv }, sealing, bytes);
+        const before = last;
+        last = (async () => {
+          await before;
+          const data = new Uint8Array(await sealed);
+          const written = access.write(data, { at });
+          if (written !== data.length) throw new Error('not enough space for the result');
+          records.push({ at, length: written, iv });
+          at += written;
+        })();
+        await before;
       },
       finish: async () => {
+        await last;
         access.flush();
         access.close();
-        return { file: await fileHandle.getFile() };
+        stored.set(job.id, { handle: fileHandle, records });
+        return { stored: job.id };
       },
       drop: async () => {
+        await last.catch(() => {});
         try { access.close(); } catch (error) { /* already closed */ }
         await folder.removeEntry(name).catch(() => {});
       },
@@ -205,6 +247,28 @@ async function sinkFor(job) {
       await blob.catch(() => {});
     },
   };
+}
+
+// A kept result deciphered into a Blob, for its download.
+async function openStored(id) {
+  const kept = stored.get(id);
+  if (!kept || !key) throw new Error('the result is no longer kept; run the job again');
+  const file = await kept.handle.getFile();
+  const stream = new TransformStream({}, { highWaterMark: 2 });
+  const writer = stream.writable.getWriter();
+  const blob = new Response(stream.readable).blob();
+  try {
+    for (const { at, length, iv } of kept.records) {
+      const sealed = await file.slice(at, at + length).arrayBuffer();
+      await writer.write(new Uint8Array(await crypto.subtle.decrypt({ name: 'AES-GCM', iv }, key, sealed)));
+    }
+    await writer.close();
+  } catch (error) {
+    await writer.abort().catch(() => {});
+    await blob.catch(() => {});
+    throw error;
+  }
+  return blob;
 }
 
 // The file's bytes in order, into a reused buffer; fn(view) takes its copy
@@ -242,12 +306,11 @@ async function runJob(job) {
   const { id, file, encrypt, level1, level2 } = job;
   const check = checkSettings(encrypt, job);
   if (check.refusal) {
-    postMessage({ type: 'refused', id, reason: check.refusal });
+    postMessage({ type: 'refused', id, message: check.refusal });
     return;
   }
   const shift = !level2 ? 0
     : job.shift !== undefined ? job.shift : shiftOfPassword(job.password, job.codePage);
-  if (job.fresh) await forgetResults();
   const sink = await sinkFor(job);
   let done = 0;
   let reported = 0;
@@ -343,23 +406,42 @@ const ready = VarnholtCore({ wasmBinary: base64Bytes(VARNHOLT_WASM) }).then((mod
   results(); // looked up now, so the first job does not wait for it
 });
 
+// Jobs, forgetting and opening run one after the other, in the order posted;
+// a check and a cancel are answered at once.
+let queue = Promise.resolve();
 onmessage = async (event) => {
   const message = event.data;
   if (message.type === 'cancel') {
     cancelled = true;
     return;
   }
+  if (message.type === 'forget' && message.key) {
+    key = null;
+    stored.clear();
+  }
+  await ready;
+  if (message.type === 'check') {
+    postMessage({
+      type: 'checked', id: message.id,
+      encrypt: checkSettings(true, message), decrypt: checkSettings(false, message),
+    });
+    return;
+  }
+  queue = queue.then(() => handle(message));
+};
+
+async function handle(message) {
   try {
-    await ready;
-    if (message.type === 'check') {
-      postMessage({
-        type: 'checked', id: message.id,
-        encrypt: checkSettings(true, message), decrypt: checkSettings(false, message),
-      });
+    if (message.type === 'verdict') {
+      postMessage({ type: 'verdict', id: message.id, ...checkSettings(message.encrypt, message) });
       return;
     }
     if (message.type === 'forget') {
       await forgetResults();
+      return;
+    }
+    if (message.type === 'open') {
+      postMessage({ type: 'opened', id: message.id, file: await openStored(message.stored) });
       return;
     }
     cancelled = false;
@@ -371,4 +453,4 @@ onmessage = async (event) => {
       message: error && error.message ? error.message : String(error),
     });
   }
-};
+}
