@@ -3,6 +3,7 @@
 #include "cli/Errors.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
+#include "format/StreamTransform.h"
 #include "system/Descriptor.h"
 #include "system/Io.h"
 
@@ -22,8 +23,7 @@ namespace varnholt::cli {
 namespace {
 
 // Large enough that system calls cost nothing, small enough to stay in the
-// processor's cache between the read, the transforms and the write. Even, so
-// the pairs stay aligned from one block to the next.
+// processor's cache between the read, the transforms and the write.
 constexpr std::size_t ChunkSize = 256 * 1024;
 
 mode_t Umask = 022;
@@ -85,46 +85,34 @@ void WriteAll(int fd, const std::string& name, const std::uint8_t* p, std::size_
         Fail(name, ENOSPC);
 }
 
-// Transforms a run of bytes that starts at an even offset of the file.
-void Transform(const CipherSettings& settings, std::uint8_t* bytes, std::size_t count) {
-    TransformBlock(settings.Mode, settings.Active, settings.Shift,
-                   std::span<std::uint8_t>(bytes, count));
-}
-
 // Reads, transforms and writes until the source ends. A read may return any
-// count (a pipe); only whole pairs are transformed and written, and an odd
-// byte waits at the buffer's front for its partner.
+// count (a pipe); the stream transform holds an odd byte for its partner.
 void Stream(const CipherSettings& settings, Source& source, int out, const std::string& outName,
             TerminalProgress& progress) {
-    const auto buffer = std::make_unique<std::uint8_t[]>(ChunkSize);
-    std::size_t carried = 0;
+    // One byte more than a read: the held byte goes before the next part.
+    const auto buffer = std::make_unique<std::uint8_t[]>(ChunkSize + 1);
+    const std::span<std::uint8_t> room(buffer.get(), ChunkSize + 1);
+    StreamTransform transform(settings.Mode, settings.Active, settings.Shift);
     std::int64_t done = 0;
     for (;;) {
         ssize_t n;
         if (!source.Pending.empty()) {
-            const std::size_t take = std::min(source.Pending.size(), ChunkSize - carried);
-            std::copy_n(source.Pending.begin(), take, buffer.get() + carried);
+            const std::size_t take = std::min(source.Pending.size(), ChunkSize);
+            std::copy_n(source.Pending.begin(), take, buffer.get());
             source.Pending = source.Pending.subspan(take);
             n = static_cast<ssize_t>(take);
         } else {
-            n = io::ReadSome(source.Fd, buffer.get() + carried, ChunkSize - carried);
+            n = io::ReadSome(source.Fd, buffer.get(), ChunkSize);
         }
         if (n < 0)
             Fail(source.Name, errno);
         if (n == 0) {
-            // The file's odd last byte: no partner, but Level 2 still shifts it.
-            Transform(settings, buffer.get(), carried);
-            WriteAll(out, outName, buffer.get(), carried);
+            WriteAll(out, outName, buffer.get(), transform.Finish(room));
             return;
         }
-        const std::size_t have = carried + static_cast<std::size_t>(n);
-        const std::size_t even = have & ~std::size_t{1};
-        Transform(settings, buffer.get(), even);
-        WriteAll(out, outName, buffer.get(), even);
-        carried = have - even;
-        if (carried != 0)
-            buffer[0] = buffer[even];
-        done += static_cast<std::int64_t>(even);
+        const std::size_t finished = transform.Feed(room, static_cast<std::size_t>(n));
+        WriteAll(out, outName, buffer.get(), finished);
+        done += static_cast<std::int64_t>(finished);
         progress.Update(done);
     }
 }

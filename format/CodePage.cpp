@@ -114,6 +114,52 @@ int CodePageForLocale(std::string_view locale) {
     return WindowsWesternCodePage;
 }
 
+std::string LocaleOfLanguageTag(std::string_view tag) {
+    // language-extlang{0,3}-script-region-variant...-singleton-...; "_" is
+    // taken as "-", as some systems write it.
+    std::vector<std::string> subtags(1);
+    for (const char c : Lowercase(tag)) {
+        if (c == '-' || c == '_')
+            subtags.emplace_back();
+        else
+            subtags.back().push_back(c);
+    }
+    const auto letters = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    };
+    const auto digits = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::string& language = subtags[0];
+    if (language.size() < 2 || language.size() > 8 || !letters(language))
+        return "";
+    std::size_t i = 1;
+    while (i < subtags.size() && i <= 3 && subtags[i].size() == 3 && letters(subtags[i]))
+        ++i; // extended language subtags
+    std::string script;
+    if (i < subtags.size() && subtags[i].size() == 4 && letters(subtags[i]))
+        script = subtags[i++];
+    std::string region;
+    if (i < subtags.size() && ((subtags[i].size() == 2 && letters(subtags[i])) ||
+                               (subtags[i].size() == 3 && digits(subtags[i]))))
+        region = subtags[i];
+    std::string locale = language;
+    if (!region.empty()) {
+        locale += '_';
+        for (const char c : region)
+            locale += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (script == "latn")
+        locale += "@latin";
+    else if (script == "cyrl")
+        locale += "@cyrillic";
+    return locale;
+}
+
+int CodePageForLanguageTag(std::string_view tag) {
+    return CodePageForLocale(LocaleOfLanguageTag(tag));
+}
+
 int CodePageOfEnvironment() {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,15 @@ std::uint8_t ShiftOfPassword(std::u32string_view password, int codePage);
 // other language 1252. An empty name, "C" and "POSIX" give 1252. The window
 // takes its passwords in it, and it is varnholt-cli's default.
 int CodePageForLocale(std::string_view locale);
+
+// A browser's language tag (BCP 47: "sr-Latn-RS", "zh-Hant-TW", "pt") as the
+// locale name CodePageForLocale reads ("sr_RS@latin"): the language, the
+// region, and the script where it decides the code page (Latin, Cyrillic).
+// Extensions and private use ("-u-nu-latn", "-x-...") are not the language's.
+std::string LocaleOfLanguageTag(std::string_view tag);
+
+// The code page of a browser's language tag, by CodePageForLocale's rule.
+int CodePageForLanguageTag(std::string_view tag);
 
 // The code page for the locale the environment sets for characters: LC_ALL,
 // else LC_CTYPE, else LANG, an empty variable counting as unset.

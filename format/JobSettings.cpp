@@ -1,17 +1,48 @@
 #include "format/JobSettings.h"
 
 #include "format/CodePage.h"
-#include "format/Utf8.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <vector>
 
 namespace varnholt {
 
-std::string CharacterName(char32_t cp) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-    return cp >= 0xA0 ? "'" + EncodeUtf8(cp) + "' (" + code + ")" : code;
+namespace {
+
+// Positions past this many are counted, not listed: the line stays readable
+// for a long password in another script.
+constexpr std::size_t ListedPositions = 8;
+
+} // namespace
+
+std::string Ordinal(std::size_t n) {
+    const std::size_t tens = n % 100;
+    const char* suffix = "th";
+    if (tens < 11 || tens > 13) {
+        if (n % 10 == 1)
+            suffix = "st";
+        else if (n % 10 == 2)
+            suffix = "nd";
+        else if (n % 10 == 3)
+            suffix = "rd";
+    }
+    return std::to_string(n) + suffix;
+}
+
+std::string MissingCharacters(std::span<const std::size_t> positions, int codePage) {
+    if (positions.empty())
+        return "";
+    std::string what = "the password's ";
+    const std::size_t listed = std::min(positions.size(), ListedPositions);
+    for (std::size_t i = 0; i < listed; ++i) {
+        if (i > 0)
+            what += i + 1 == listed && listed == positions.size() ? " and " : ", ";
+        what += Ordinal(positions[i]);
+    }
+    if (listed < positions.size())
+        what += " and " + std::to_string(positions.size() - listed) + " more";
+    what += positions.size() == 1 ? " character is" : " characters are";
+    return what + " not in windows-" + std::to_string(codePage);
 }
 
 SettingsCheck CheckSettings(Direction direction, Levels levels, std::u32string_view password,
@@ -37,19 +68,17 @@ SettingsCheck CheckSettings(Direction direction, Levels levels, std::u32string_v
         }
     } wiped{ToCodePage(password, codePage)};
     const std::vector<std::uint8_t>& bytes = wiped.Bytes;
-    const std::string page = "windows-" + std::to_string(codePage);
-    for (std::size_t i = 0; i < password.size(); ++i) {
-        if (bytes[i] != '?' || password[i] == U'?')
-            continue;
-        const std::string what = "character " + CharacterName(password[i]) + " is not in " + page;
-        if (direction == Direction::Encrypt) {
-            check.Refusal = what;
-            return check;
-        }
-        check.Warning += (check.Warning.empty() ? "" : "; ") + what;
-    }
-    if (!check.Warning.empty())
-        check.Warning += "; taken as '?', as the window took it";
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < password.size(); ++i)
+        if (bytes[i] == '?' && password[i] != U'?')
+            missing.push_back(i + 1);
+    if (missing.empty())
+        return check;
+    const std::string what = MissingCharacters(missing, codePage);
+    if (direction == Direction::Encrypt)
+        check.Refusal = what;
+    else
+        check.Warning = what + "; taken as '?', as the window took it";
     return check;
 }
 

@@ -4,6 +4,8 @@
 
 #include "format/Transforms.h"
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,13 +18,19 @@ struct SettingsCheck {
 
 // No level on: nothing to do. Level 2 with an empty password: refused (a
 // shift given as a number, shiftGiven, needs no password). A character the
-// code page lacks is refused when enciphering, named with its code and the
-// page; when deciphering it counts as '?' with a warning, as the window
-// counted it, so a file the window made still deciphers.
+// code page lacks is refused when enciphering, named by its position (see
+// MissingCharacters); when deciphering it counts as '?' with a warning, as
+// the window counted it, so a file the window made still deciphers.
 SettingsCheck CheckSettings(Direction direction, Levels levels, std::u32string_view password,
                             int codePage, bool shiftGiven = false);
 
-// "'Ж' (U+0416)"; a control character by its code alone.
-std::string CharacterName(char32_t cp);
+// The refusal of the password's characters a code page lacks, given their
+// positions (1 for the first): by position and never by the character,
+// which would show the secret. "the password's 1st and 3rd characters are
+// not in windows-1252"; "" for none.
+std::string MissingCharacters(std::span<const std::size_t> positions, int codePage);
+
+// 1st, 2nd, 3rd, 4th, 11th, 12th, 13th, 21st, 101st, 111th...
+std::string Ordinal(std::size_t n);
 
 } // namespace varnholt

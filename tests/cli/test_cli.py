@@ -213,7 +213,7 @@ class Passwords(Scratch):
             (["--password-file", self.path("pw-latin1")], None, "not valid UTF-8"),
             (["--password-stdin"], b"caf\xe9", "not valid UTF-8"),
             (["--password-file", self.path("pw-cyrillic")], None,
-             "character 'Ж' (U+0416) is not in windows-1252"),
+             "the password's 2nd character is not in windows-1252"),
         ]
         for args, stdin, text in cases:
             with self.subTest(args=args, stdin=stdin):
@@ -243,7 +243,7 @@ class Passwords(Scratch):
         r = run(["decrypt", "-2", "--password-file", self.path("pw"), enciphered, "-"])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout, self.data)
-        self.assertIn(b"U+0416", r.stderr)
+        self.assertIn(b"the password's 2nd character is not in windows-1252", r.stderr)
         self.assertIn(b"'?'", r.stderr)
 
     def test_default_code_page_follows_the_language_of_the_locale(self):
@@ -347,6 +347,40 @@ class Passwords(Scratch):
         self.assertEqual(status, 1, output)
         self.assertIn(b"empty password", output)
         self.assertFalse(os.path.exists(self.path("empty")))
+
+    def test_a_character_the_code_page_lacks_is_named_by_position_never_shown(self):
+        # Typed without echo, the password must not come back on stderr: the
+        # refusal and the warning name where the characters are, not what.
+        password = "Жa€ук".encode()
+        self.write("pw", password + b"\n")
+        enciphered = self.write("enc", encipher(self.data, False, (ord("a") + 3 * 63 + 0x80) % 255))
+        refusal = b"the password's 1st, 4th and 5th characters are not in windows-1250"
+        sessions = [
+            ("file", run(["encrypt", "-2", "--codepage", "1250", "--password-file",
+                          self.path("pw"), self.path("plain"), self.path("out")]), 1, refusal),
+            ("stdin", run(["encrypt", "-2", "--codepage", "1250", "--password-stdin",
+                           self.path("plain"), self.path("out")], input=password), 1, refusal),
+            ("deciphering", run(["decrypt", "-2", "--codepage", "1250", "--password-file",
+                                 self.path("pw"), enciphered, self.path("out")]), 0,
+             refusal + b"; taken as '?'"),
+        ]
+        for name, r, status, text in sessions:
+            with self.subTest(name):
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(text, r.stderr)
+                self.assertEqual(r.stdout, b"")
+                for shown in ("Ж", "у", "к", "U+04"):
+                    self.assertNotIn(shown.encode(), r.stderr)
+        self.assertEqual(self.read("out"), self.data)
+        os.unlink(self.path("out"))
+        status, output = self.terminal_session(
+            ["encrypt", "-2", "--codepage", "1250", self.path("plain"), self.path("out")],
+            [password, password])
+        self.assertEqual(status, 1, output)
+        self.assertIn(refusal, output)
+        for shown in ("Ж", "у", "к", "U+04"):
+            self.assertNotIn(shown.encode(), output)
+        self.assertFalse(os.path.exists(self.path("out")))
 
     def test_terminal_input_in_the_terminals_own_character_set(self):
         # A Latin-1 terminal sends "é" as the one byte 0xE9.

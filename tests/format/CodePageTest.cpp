@@ -116,6 +116,48 @@ TEST(CodePages, FollowTheLanguageOfTheLocale) {
         EXPECT_EQ(varnholt::CodePageForLocale(c.locale), c.page) << '"' << c.locale << '"';
 }
 
+// A browser gives a language tag, not a locale name: the same language,
+// script and region decide the same code page.
+TEST(CodePages, ABrowsersLanguageTagByTheLocalesRule) {
+    const struct {
+        const char* tag;
+        const char* locale;
+        int page;
+    } cases[] = {
+        {"ru-RU", "ru_RU", 1251},
+        {"ru", "ru", 1251},
+        {"pt", "pt", 1252},
+        {"", "", 1252},
+        {"en-US", "en_US", 1252},
+        {"de-CH-1996", "de_CH", 1252},
+        {"sr", "sr", 1251},
+        {"sr-Cyrl-RS", "sr_RS@cyrillic", 1251},
+        {"sr-Latn-RS", "sr_RS@latin", 1250},
+        {"sr-Latn", "sr@latin", 1250},
+        {"SR-LATN-rs", "sr_RS@latin", 1250},
+        {"az-Latn-AZ", "az_AZ@latin", 1254},
+        {"az-Cyrl", "az@cyrillic", 1251},
+        {"uz-Cyrl-UZ", "uz_UZ@cyrillic", 1251},
+        {"zh-Hant-TW", "zh_TW", 1252},
+        {"es-419", "es_419", 1252},
+        {"el", "el", 1253},
+        {"he-IL", "he_IL", 1255},
+        {"th-TH-u-nu-thai", "th_TH", 874},
+        // An extension's "latn" is a numbering system, not the script.
+        {"sr-RS-u-nu-latn", "sr_RS", 1251},
+        {"zh-yue-HK", "zh_HK", 1252},
+        {"uk_UA", "uk_UA", 1251},
+        // Not a language: private use, a grandfathered tag, nonsense.
+        {"x-klingon", "", 1252},
+        {"i-klingon", "", 1252},
+        {"-", "", 1252},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(varnholt::LocaleOfLanguageTag(c.tag), c.locale) << '"' << c.tag << '"';
+        EXPECT_EQ(varnholt::CodePageForLanguageTag(c.tag), c.page) << '"' << c.tag << '"';
+    }
+}
+
 TEST(CodePages, TheEnvironmentNamesTheLocaleAsForCharacters) {
     // LC_ALL, else LC_CTYPE, else LANG; empty counts as unset.
     const struct {

@@ -158,13 +158,13 @@ describe('the page writes the bytes varnholt-cli writes', () => {
     const outputs = [];
     // Deciphering: there the command line, as the window did, counts a letter
     // the code page lacks as '?' (enciphering, it refuses one).
-    for (const [codePage, missing] of [[1252, "'Ж' (U+0416)"], [1251, "'ü' (U+00FC)"]]) {
+    for (const [codePage, missing] of [[1252, '7th, 8th and 9th'], [1251, '3rd and 4th']]) {
       const settings = { encrypt: false, level2: true, password: 'Grüße Жук€', codePage };
       const got = await pageOutput(page, file, settings);
       assert.ok(got.bytes.equals(cliOutput(file, settings)), `code page ${codePage}`);
       // ... and says so where it shows the result.
       const warning = await page.textContent('#warning');
-      assert.ok(warning.includes(`character ${missing} is not in windows-${codePage}`) &&
+      assert.ok(warning.includes(`password's ${missing} characters are not in windows-${codePage}`) &&
         warning.includes("taken as '?'"), warning);
       outputs.push(got.bytes);
     }
@@ -214,7 +214,8 @@ describe('the command line\'s refusals: nothing runs, nothing to save, the reaso
     { what: 'Level 2 with an empty password', settings: { encrypt: false, level1: true, level2: true },
       reason: 'empty password' },
     { what: 'a character the code page lacks', settings: { encrypt: true, level2: true,
-      password: 'Жук', codePage: 1252 }, reason: "character 'Ж' (U+0416) is not in windows-1252" },
+      password: 'Жук', codePage: 1252 },
+      reason: "the password's 1st, 2nd and 3rd characters are not in windows-1252" },
   ];
   for (const c of cases) {
     test(c.what, async () => {
