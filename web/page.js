@@ -526,6 +526,7 @@
 
   // report: recover's report on the file, as varnholt-cli recover --json gives it.
   // Only the candidates recover itself offers get a Decrypt button.
+  // A report without "offered" offers those with the evidence bar's bits.
   const offered = (report, bar) => (report.candidates || []).filter((c) =>
     (c.offered !== undefined ? c.offered : c.score >= bar));
 
@@ -584,11 +585,11 @@
     candidatesSection.scrollIntoView({ block: 'start' });
   }
 
-  // The command line's words for a setting: "Level 1 on, Level 2 on, shift 81".
-  const levelsOf = (c) => c.levels || `Level 1 ${c.level1 ? 'on' : 'off'}, Level 2 ` +
-    (c.level2 ? `on, shift ${c.shift}` : 'off');
+  // The command line's words for a candidate's setting, from the core.
+  const levelsOf = (c) => c.levels;
 
-  // How sure recover is of a candidate, in words; the figures are the core's.
+  // How sure recover is of a candidate, in the report's words; a report
+  // without them gets words made from its figures.
   function confidenceOf(report, c, index) {
     if (c.confidence !== undefined) return c.confidence;
     if (index > 0) return `less likely (${c.score.toFixed(1)} bits)`;

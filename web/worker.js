@@ -7,8 +7,7 @@
 // "refused", "candidates", "opened", "cancelled", "error". Each job's messages carry the page's id for it.
 'use strict';
 
-// Even, so Level 1's pairs stay aligned from one chunk to the next; large
-// enough that the per-chunk costs vanish, small enough to keep memory low.
+// Large enough that the per-chunk costs vanish, small enough to keep memory low.
 const ChunkSize = 16 * 1024 * 1024;
 // The file is read into one reused buffer of this size (a BYOB read cannot
 // go straight into the core's memory: the browser refuses to detach it).
@@ -83,24 +82,19 @@ function checkSettings(encrypt, s) {
   }
 }
 
-// The browser's language tag (BCP 47, "sr-Latn-RS") as the locale name the
-// core reads ("sr_RS@latin").
-function localeOf(tag) {
-  const [language, ...rest] = String(tag || '').split('-');
-  const territory = rest.find((part) => /^[A-Za-z]{2}$/.test(part));
-  const script = rest.find((part) => /^[A-Za-z]{4}$/.test(part));
-  const scripts = { latn: 'latin', cyrl: 'cyrillic' };
-  return language + (territory ? `_${territory}` : '') +
-    (script && scripts[script.toLowerCase()] ? `@${scripts[script.toLowerCase()]}` : '');
-}
-
+// The code page the core chooses for the browser's language tag.
 function preferredCodePage() {
-  const p = utf8String(localeOf(self.navigator && navigator.language));
+  const p = utf8String(String(self.navigator && navigator.language || ''));
   try {
-    return core._varnholt_code_page_for_locale(p);
+    return core._varnholt_code_page_for_language_tag(p);
   } finally {
     core._free(p);
   }
+}
+
+// The command line's words for a setting ("Level 1 on, Level 2 on, shift 81").
+function levelsText(c) {
+  return core.UTF8ToString(core._varnholt_levels_text(c.level1 ? 1 : 0, c.level2 ? c.shift : 0));
 }
 
 function codePages() {
@@ -333,14 +327,22 @@ async function runJob(job) {
     });
   };
 
-  const chunk = coreBuffer(ChunkSize);
+  // The core carries Level 1's odd byte from one part to the next, so a part
+  // may end anywhere; it needs one byte of room more than it is fed.
+  const chunk = coreBuffer(ChunkSize + 1);
+  const stream = core._varnholt_stream_create(encrypt ? 1 : 0, level1 ? 1 : 0, level2 ? 1 : 0, shift);
   let filled = 0;
+  let written = 0;
+  // Every sink takes its copy before the chunk is filled again.
+  const put = async (count) => {
+    if (count === 0) return;
+    await sink.put(core.HEAPU8.subarray(chunk, chunk + count));
+    written += count;
+  };
   const flush = async () => {
-    core._varnholt_transform(chunk, filled, encrypt ? 1 : 0, level1 ? 1 : 0, level2 ? 1 : 0,
-      shift);
+    const finished = core._varnholt_stream_feed(stream, chunk, filled);
     lap('transformMs');
-    // Every sink takes its copy before the chunk is filled again.
-    await sink.put(core.HEAPU8.subarray(chunk, chunk + filled));
+    await put(finished);
     lap('storeMs');
     done += filled;
     filled = 0;
@@ -366,7 +368,8 @@ async function runJob(job) {
       return;
     }
     if (filled > 0) await flush();
-    if (done !== file.size) throw new SourceChanged('size differs');
+    await put(core._varnholt_stream_finish(stream, chunk));
+    if (done !== file.size || written !== done) throw new SourceChanged('size differs');
     const result = await sink.finish();
     lap('storeMs');
     postMessage({
@@ -376,6 +379,9 @@ async function runJob(job) {
   } catch (error) {
     await sink.drop();
     throw error;
+  } finally {
+    core._varnholt_stream_free(stream);
+    core.HEAPU8.fill(0, chunk, chunk + ChunkSize + 1);
   }
 }
 
@@ -393,8 +399,10 @@ async function recover(message) {
   const name = utf8String(file.name);
   try {
     // As many candidates as varnholt-cli recover lists.
-    const json = core.UTF8ToString(core._varnholt_recover(p, sample.length, name));
-    postMessage({ type: 'candidates', id, report: JSON.parse(json), bar: core._varnholt_recover_bar() });
+    const report = JSON.parse(core.UTF8ToString(core._varnholt_recover(p, sample.length, name)));
+    // Today's report has no words for a candidate's levels; the core gives them.
+    for (const c of report.candidates || []) if (c.levels === undefined) c.levels = levelsText(c);
+    postMessage({ type: 'candidates', id, report, bar: core._varnholt_recover_bar() });
   } finally {
     core._free(name);
   }

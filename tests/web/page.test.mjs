@@ -673,6 +673,34 @@ describe('the same file chosen again after a change works', () => {
   }
 });
 
+// The password is a secret: no character of it appears in the page's text,
+// its labels or its live regions, whatever the page says of it.
+describe('no password character appears in the page', () => {
+  const cases = [
+    { what: 'enciphering refused', password: 'Жук', codePage: 1252, encrypt: true,
+      said: "the password's 1st, 2nd and 3rd characters are not in windows-1252" },
+    { what: 'deciphering with a character taken as ?', password: 'Grüße Жук€', codePage: 1251,
+      encrypt: false, said: "password's 3rd and 4th characters are not in windows-1251" },
+    { what: 'a job that runs', password: 'Ωμέγα', codePage: 1253, encrypt: true, said: '' },
+  ];
+  for (const c of cases) {
+    test(c.what, async () => {
+      const p = await openPage(context, server.url);
+      const file = writeInput('secret.txt', Buffer.from('some words\n'));
+      await setUp(p, file, { level1: true, level2: true, ...c });
+      await p.click(c.encrypt ? '#encrypt' : '#decrypt');
+      await statusMatching(p, /^(Done|Encrypt refused|Decrypt refused)/);
+      const text = await p.evaluate(() => [document.body.innerText, document.title,
+        ...[...document.querySelectorAll('[aria-label], [title], [aria-valuetext]')].map((e) =>
+          `${e.getAttribute('aria-label')} ${e.title} ${e.getAttribute('aria-valuetext')}`)].join('\n'));
+      if (c.said) assert.ok(text.includes(c.said), text);
+      for (const ch of new Set(c.password.replace(/[ -~]/g, '')))
+        assert.ok(!text.includes(ch), `${ch} shown`);
+      await p.close();
+    });
+  }
+});
+
 // Last: covers every page load and job above.
 test('no network request and no error, from any test above', async () => {
   const foreign = requests.filter((url) =>
