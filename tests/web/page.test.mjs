@@ -701,6 +701,65 @@ describe('no password character appears in the page', () => {
   }
 });
 
+// The flow as a user meets it: what greets the first load, a long list,
+// recover's list and the jobs after it.
+describe('the flow', () => {
+  test('the first load says nothing is wrong before anything is chosen', async () => {
+    const p = await openPage(context, server.url);
+    assert.equal(await p.textContent('#check'), '');
+    assert.equal(await p.textContent('#status'), 'Ready.');
+    await p.setInputFiles('#file', writeInput('first.txt', Buffer.from('x')));
+    await p.waitForFunction(() => document.getElementById('check').textContent !== '');
+    assert.match(await p.textContent('#check'), /^Nothing to do/);
+    await p.close();
+  });
+
+  test('200 files: a short file line, the list numbered in full', async () => {
+    const p = await openPage(context, server.url);
+    const names = Array.from({ length: 200 }, (_, i) => `file-${String(i + 1).padStart(3, '0')}.txt`);
+    await p.setInputFiles('#file', names.map((name) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(name) })));
+    const line = await p.textContent('#file-info');
+    assert.match(line, /^200 files, .*: file-001\.txt, file-002\.txt, file-003\.txt and 197 more$/);
+    await setUp(p, [], { level1: true });
+    await p.click('#encrypt');
+    await statusMatching(p, /^Done: 200 of 200 files ready to save\.$/);
+    // The marker of item 200 fits left of the list's text.
+    const room = await p.evaluate(() => parseFloat(getComputedStyle(document.getElementById('results')).paddingLeft));
+    const width = await p.evaluate(() => {
+      const probe = document.createElement('span');
+      probe.textContent = '200.';
+      document.getElementById('results').lastElementChild.append(probe);
+      const w = probe.getBoundingClientRect().width;
+      probe.remove();
+      return w;
+    });
+    assert.ok(room > width + 4, `${room} px for a ${width} px number`);
+    await p.close();
+  });
+
+  test("recover's list keeps every file's button after one is deciphered; a new job hides the table", async () => {
+    const p = await openPage(context, server.url);
+    const text = Buffer.from('The quick brown fox jumps over the lazy dog, again and again.\n'.repeat(60));
+    const sources = ['one.txt', 'two.txt'].map((name) => {
+      const plainFile = writeInput(name, text);
+      return writeInput(`${name}.enc`, cliOutput(plainFile, { encrypt: true, level1: true }));
+    });
+    await p.setInputFiles('#file', sources);
+    await p.click('#recover');
+    await statusMatching(p, /^Recover looked at 2 files\.$/);
+    assert.equal(await p.locator('#results button').count(), 2);
+    await p.locator('#results button').first().click();
+    await p.locator('#candidates tr').first().locator('button').click();
+    const got = await saveResult(p);
+    assert.ok(got.bytes.equals(text));
+    assert.equal(await p.locator('#results button', { hasText: 'Show settings' }).count(), 2);
+    await p.click('#encrypt');
+    await statusMatching(p, /^Done: 2 of 2 files ready to save\.$/);
+    assert.ok(await p.isHidden('#candidates-section'));
+    await p.close();
+  });
+});
+
 // Last: covers every page load and job above.
 test('no network request and no error, from any test above', async () => {
   const foreign = requests.filter((url) =>
