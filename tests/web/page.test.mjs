@@ -275,7 +275,8 @@ describe('recover finds what varnholt-cli recover finds', () => {
       // Candidates of equal score may come in either order (the two builds'
       // sorts differ), so each score's group is compared as a set; where a
       // group may go on past the last listed, only its kinds.
-      const offered = expected.candidates.filter((x) => x.score >= 24);
+      // A report without "offered" offers what passes recover's bar of evidence.
+      const offered = expected.candidates.filter((x) => x.offered ?? x.score >= 24);
       const cut = offered[offered.length - 1].score.toFixed(1);
       const key = (kind, score, shift, password) =>
         [score, kind, ...(score === cut ? [] : [shift, password])].join(' | ');
@@ -283,9 +284,21 @@ describe('recover finds what varnholt-cli recover finds', () => {
         offered.map((x) => key(x.kind + x.why, x.score.toFixed(1),
           x.level2 ? String(x.shift) : '–', x.password || '–')).sort());
       assert.equal(rows[0][0], expected.kind + expected.why);
-      assert.ok(rows[0][3].includes(`${expected.score.toFixed(1)} bits, ` +
-        `${expected.margin.toFixed(1)} ahead of the next`), rows[0][3]);
-      assert.match(rows[0][3], expected.sure ? /^very likely/ : /^likely but not sure/);
+      // The words of each candidate's confidence are the report's.
+      if (offered[0].confidence !== undefined) {
+        for (const cells of rows) {
+          const same = offered.filter((x) => x.score.toFixed(1) === cells[6] && x.kind + x.why === cells[0]);
+          assert.ok(same.some((x) => x.confidence === cells[3]), cells[3]);
+        }
+      } else {
+        assert.ok(rows[0][3].includes(`${expected.score.toFixed(1)} bits, ` +
+          `${expected.margin.toFixed(1)} ahead of the next`), rows[0][3]);
+        assert.match(rows[0][3], expected.sure ? /^very likely/ : /^likely but not sure/);
+      }
+      // The status names the best setting in the words of varnholt-cli recover.
+      const words = spawnSync(cliPath, ['recover', enciphered]).stdout.toString().split('\n')[1].trim();
+      assert.match(words, /^Level 1 (on|off), Level 2 /);
+      assert.ok((await statusText(page)).includes(`${expected.kind}, ${words}, `), await statusText(page));
       // One click deciphers with the best, and says it used a shift, not the
       // typed password (which it leaves alone).
       await page.fill('#password', 'typed');
