@@ -8,7 +8,11 @@
 'use strict';
 
 // Large enough that the per-chunk costs vanish, small enough to keep memory low.
-const ChunkSize = 16 * 1024 * 1024;
+const ChunkSize = 8 * 1024 * 1024;
+// How many chunks may be sealing, or on their way into a chosen file, at
+// once before the job waits for the first.
+const SealsInFlight = 4;
+const WritesInFlight = 2;
 // The file is read into one reused buffer of this size (a BYOB read cannot
 // go straight into the core's memory: the browser refuses to detach it).
 const ReadSize = 4 * 1024 * 1024;
@@ -120,6 +124,45 @@ function nonce() {
   new DataView(iv.buffer).setFloat64(4, ++sealedChunks);
   return iv;
 }
+// The browser seals on the thread that asks, so chunks are sealed by helper
+// workers, several at once, while this one reads, transforms and writes.
+const SealerCount = 3;
+const SealerSource = `onmessage = async ({ data: { key, iv, bytes, n } }) => {
+  try {
+    const sealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, bytes);
+    postMessage({ n, sealed }, [sealed]);
+  } catch (error) {
+    postMessage({ n, error: String(error && error.message) });
+  }
+};`;
+let sealers = null;
+let sealRequests = 0;
+const sealWaiting = new Map();
+// bytes sealed with iv: a promise of the sealed ArrayBuffer. Takes its copy
+// of bytes before it returns.
+function seal(sealing, iv, bytes) {
+  if (typeof Worker !== 'function') return crypto.subtle.encrypt({ name: 'AES-GCM', iv }, sealing, bytes);
+  if (!sealers) {
+    const url = URL.createObjectURL(new Blob([SealerSource], { type: 'text/javascript' }));
+    sealers = Array.from({ length: SealerCount }, () => {
+      const helper = new Worker(url);
+      helper.onmessage = ({ data }) => {
+        const waiting = sealWaiting.get(data.n);
+        sealWaiting.delete(data.n);
+        if (data.error) waiting.fail(new Error(data.error));
+        else waiting.ok(data.sealed);
+      };
+      return helper;
+    });
+  }
+  const copy = bytes.slice();
+  const n = ++sealRequests;
+  return new Promise((ok, fail) => {
+    sealWaiting.set(n, { ok, fail });
+    sealers[n % SealerCount].postMessage({ key: sealing, iv, bytes: copy, n }, [copy.buffer]);
+  });
+}
+
 // Results kept this way, by job id: { handle, records: [{ at, length, iv }] }.
 const stored = new Map();
 
@@ -177,10 +220,22 @@ async function forgetResults() {
 async function sinkFor(job) {
   if (job.handle) {
     const writable = await job.handle.createWritable();
+    // A copy of each chunk is written while the next is read and transformed.
+    const writes = [];
     return {
-      put: (bytes) => writable.write(bytes),
-      finish: async () => { await writable.close(); return {}; },
-      drop: () => writable.abort().catch(() => {}),
+      put: async (bytes) => {
+        writes.push(writable.write(bytes.slice()));
+        if (writes.length > WritesInFlight) await writes.shift();
+      },
+      finish: async () => {
+        await Promise.all(writes);
+        await writable.close();
+        return {};
+      },
+      drop: async () => {
+        await Promise.allSettled(writes);
+        await writable.abort().catch(() => {});
+      },
     };
   }
   const folder = await results();
@@ -192,13 +247,14 @@ async function sinkFor(job) {
     const sealing = await sealingKey();
     const records = [];
     let at = 0;
-    // One chunk is sealed while the next is read and transformed.
+    // Chunks are sealed (on the browser's own thread for it) while the next
+    // ones are read and transformed; each is written once sealed, in order.
     let last = Promise.resolve();
+    const writes = [];
     return {
       put: async (bytes) => {
         const iv = nonce();
-        // encrypt takes its copy of bytes before it returns.
-        const sealed = crypto.subtle.encrypt({ name: 'AES-GCM', iv }, sealing, bytes);
+        const sealed = seal(sealing, iv, bytes);
         const before = last;
         last = (async () => {
           await before;
@@ -208,7 +264,8 @@ async function sinkFor(job) {
           records.push({ at, length: written, iv });
           at += written;
         })();
-        await before;
+        writes.push(last);
+        if (writes.length > SealsInFlight) await writes.shift();
       },
       finish: async () => {
         await last;
