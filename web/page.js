@@ -67,7 +67,8 @@
       value /= 1024;
       ++unit;
     }
-    return unit === 0 ? `${bytes} bytes` : `${value.toFixed(1)} ${units[unit]}`;
+    if (unit === 0) return bytes === 1 ? '1 byte' : `${bytes} bytes`;
+    return `${value.toFixed(1)} ${units[unit]}`;
   }
 
   function timeText(seconds) {
