@@ -11,7 +11,7 @@
 const ChunkSize = 8 * 1024 * 1024;
 // How many chunks may be sealing, or on their way into a chosen file, at
 // once before the job waits for the first.
-const SealsInFlight = 4;
+const SealsInFlight = 8;
 const WritesInFlight = 2;
 // The file is read into one reused buffer of this size (a BYOB read cannot
 // go straight into the core's memory: the browser refuses to detach it).
@@ -124,24 +124,40 @@ function nonce() {
   new DataView(iv.buffer).setFloat64(4, ++sealedChunks);
   return iv;
 }
-// The browser seals on the thread that asks, so chunks are sealed by helper
-// workers, several at once, while this one reads, transforms and writes.
-const SealerCount = 3;
-const SealerSource = `onmessage = async ({ data: { key, iv, bytes, n } }) => {
+// The browser seals on the thread that asks, so helper workers seal the
+// chunks, several at once, and each writes what it sealed into a part file
+// of its own, while this worker only reads and transforms.
+const SealerCount = 4;
+const SealerSource = `const open = new Map(); // part name -> { access, at }
+onmessage = async ({ data: m }) => {
   try {
-    const sealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, bytes);
-    postMessage({ n, sealed }, [sealed]);
+    if (m.close) {
+      const part = open.get(m.close);
+      if (part) { part.access.flush(); part.access.close(); open.delete(m.close); }
+      postMessage({ n: m.n });
+      return;
+    }
+    let part = open.get(m.part);
+    if (!part) {
+      const handle = await m.folder.getFileHandle(m.part, { create: true });
+      part = { access: await handle.createSyncAccessHandle(), at: 0 };
+      part.access.truncate(0);
+      open.set(m.part, part);
+    }
+    const sealed = new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv: m.iv }, m.key, m.bytes));
+    const written = part.access.write(sealed, { at: part.at });
+    if (written !== sealed.length) throw new Error('not enough space for the result');
+    postMessage({ n: m.n, at: part.at, length: written });
+    part.at += written;
   } catch (error) {
-    postMessage({ n, error: String(error && error.message) });
+    postMessage({ n: m.n, error: String(error && error.message) });
   }
 };`;
 let sealers = null;
 let sealRequests = 0;
 const sealWaiting = new Map();
-// bytes sealed with iv: a promise of the sealed ArrayBuffer. Takes its copy
-// of bytes before it returns.
-function seal(sealing, iv, bytes) {
-  if (typeof Worker !== 'function') return crypto.subtle.encrypt({ name: 'AES-GCM', iv }, sealing, bytes);
+// One message to the index-th helper; a promise of its answer.
+function toSealer(index, message, transfer = []) {
   if (!sealers) {
     const url = URL.createObjectURL(new Blob([SealerSource], { type: 'text/javascript' }));
     sealers = Array.from({ length: SealerCount }, () => {
@@ -150,20 +166,20 @@ function seal(sealing, iv, bytes) {
         const waiting = sealWaiting.get(data.n);
         sealWaiting.delete(data.n);
         if (data.error) waiting.fail(new Error(data.error));
-        else waiting.ok(data.sealed);
+        else waiting.ok(data);
       };
       return helper;
     });
   }
-  const copy = bytes.slice();
   const n = ++sealRequests;
   return new Promise((ok, fail) => {
     sealWaiting.set(n, { ok, fail });
-    sealers[n % SealerCount].postMessage({ key: sealing, iv, bytes: copy, n }, [copy.buffer]);
+    sealers[index].postMessage({ ...message, n }, transfer);
   });
 }
 
-// Results kept this way, by job id: { handle, records: [{ at, length, iv }] }.
+// Results kept this way, by job id: { parts: [file handle per helper],
+// records: [{ part, at, length, iv }] in the file's order }.
 const stored = new Map();
 
 // The folder of this page's results in the origin's private file system, or
@@ -176,7 +192,7 @@ async function results() {
   resultsFolder = null;
   try {
     if (!navigator.storage || !navigator.storage.getDirectory || !navigator.locks ||
-        !self.crypto || !crypto.subtle) return null;
+        !self.crypto || !crypto.subtle || typeof Worker !== 'function') return null;
     const root = await navigator.storage.getDirectory();
     const name = ResultsPrefix + Date.now().toString(36) + Math.random().toString(36).slice(2);
     await new Promise((granted) => navigator.locks.request(name, () => {
@@ -240,44 +256,34 @@ async function sinkFor(job) {
   }
   const folder = await results();
   if (folder) {
-    const name = `result-${job.id}`;
-    const fileHandle = await folder.getFileHandle(name, { create: true });
-    const access = await fileHandle.createSyncAccessHandle();
-    access.truncate(0);
     const sealing = await sealingKey();
+    const names = Array.from({ length: SealerCount }, (_, i) => `result-${job.id}-${i}`);
     const records = [];
-    let at = 0;
-    // Chunks are sealed (on the browser's own thread for it) while the next
-    // ones are read and transformed; each is written once sealed, in order.
-    let last = Promise.resolve();
-    const writes = [];
+    const inFlight = [];
+    let count = 0;
+    const closeAll = () => Promise.allSettled(names.map((name, i) => toSealer(i, { close: name })));
     return {
       put: async (bytes) => {
         const iv = nonce();
-        const sealed = seal(sealing, iv, bytes);
-        const before = last;
-        last = (async () => {
-          await before;
-          const data = new Uint8Array(await sealed);
-          const written = access.write(data, { at });
-          if (written !== data.length) throw new Error('not enough space for the result');
-          records.push({ at, length: written, iv });
-          at += written;
-        })();
-        writes.push(last);
-        if (writes.length > SealsInFlight) await writes.shift();
+        const part = count++ % SealerCount;
+        const copy = bytes.slice();
+        const record = { part, iv };
+        records.push(record);
+        inFlight.push(toSealer(part, { key: sealing, iv, bytes: copy, part: names[part], folder },
+          [copy.buffer]).then(({ at, length }) => Object.assign(record, { at, length })));
+        if (inFlight.length > SealsInFlight) await inFlight.shift();
       },
       finish: async () => {
-        await last;
-        access.flush();
-        access.close();
-        stored.set(job.id, { handle: fileHandle, records });
+        await Promise.all(inFlight);
+        await closeAll();
+        const parts = await Promise.all(names.map((name) => folder.getFileHandle(name, { create: true })));
+        stored.set(job.id, { parts, records });
         return { stored: job.id };
       },
       drop: async () => {
-        await last.catch(() => {});
-        try { access.close(); } catch (error) { /* already closed */ }
-        await folder.removeEntry(name).catch(() => {});
+        await Promise.allSettled(inFlight);
+        await closeAll();
+        for (const name of names) await folder.removeEntry(name).catch(() => {});
       },
     };
   }
@@ -304,13 +310,13 @@ async function sinkFor(job) {
 async function openStored(id) {
   const kept = stored.get(id);
   if (!kept || !key) throw new Error('the result is no longer kept; run the job again');
-  const file = await kept.handle.getFile();
+  const files = await Promise.all(kept.parts.map((part) => part.getFile()));
   const stream = new TransformStream({}, { highWaterMark: 2 });
   const writer = stream.writable.getWriter();
   const blob = new Response(stream.readable).blob();
   try {
-    for (const { at, length, iv } of kept.records) {
-      const sealed = await file.slice(at, at + length).arrayBuffer();
+    for (const { part, at, length, iv } of kept.records) {
+      const sealed = await files[part].slice(at, at + length).arrayBuffer();
       await writer.write(new Uint8Array(await crypto.subtle.decrypt({ name: 'AES-GCM', iv }, key, sealed)));
     }
     await writer.close();
