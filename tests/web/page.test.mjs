@@ -750,6 +750,23 @@ describe('the flow', () => {
     await p.close();
   });
 
+  // Escape as a small job ends, whichever comes first: the words and the
+  // Save links agree.
+  test('Escape as the job ends: never "Cancelled" beside a Save link', async () => {
+    const p = await openPage(context, server.url);
+    await setUp(p, writeInput('quick.bin', randomBytes(5000, 71)), { level1: true });
+    for (let round = 0; round < 5; ++round) {
+      await p.click('#encrypt', { noWaitAfter: true });
+      for (let i = 0; i < round; ++i) await p.keyboard.press('Escape');
+      await p.keyboard.press('Escape');
+      const status = await statusMatching(p, /^(Done|Cancelled)/);
+      const links = await p.locator('#results a.save').count();
+      assert.equal(links, status.startsWith('Cancelled') ? 0 : 1, status);
+      assert.doesNotMatch(status, /1 of 1/);
+    }
+    await p.close();
+  });
+
   test("recover's list keeps every file's button after one is deciphered; a new job hides the table", async () => {
     const p = await openPage(context, server.url);
     const text = Buffer.from('The quick brown fox jumps over the lazy dog, again and again.\n'.repeat(60));
