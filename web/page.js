@@ -403,15 +403,16 @@
 
     // A file deciphered from recover's list stays in that list.
     const kept = only && rows.find((x) => x.entry === only);
+    let batch;
     if (kept) {
       kept.li.querySelector('a.save')?.remove();
-      rows = [kept];
+      batch = [kept];
     } else {
       forgetResults();
       candidatesSection.hidden = !only;
       rows = list.map(row);
+      batch = rows;
     }
-    const batch = rows;
     clearFigures();
     resultsList.hidden = false;
     setBusy(true);

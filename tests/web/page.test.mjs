@@ -778,11 +778,14 @@ describe('the flow', () => {
     await p.click('#recover');
     await statusMatching(p, /^Recover looked at 2 files\.$/);
     assert.equal(await p.locator('#results button').count(), 2);
-    await p.locator('#results button').first().click();
-    await p.locator('#candidates tr').first().locator('button').click();
-    const got = await saveResult(p);
-    assert.ok(got.bytes.equals(text));
-    assert.equal(await p.locator('#results button', { hasText: 'Show settings' }).count(), 2);
+    // Each file in turn, the second after the first's result is there.
+    for (const index of [0, 1]) {
+      await p.locator('#results button').nth(index).click();
+      await p.locator('#candidates tr').first().locator('button').click();
+      const got = await saveResult(p, index);
+      assert.ok(got.bytes.equals(text));
+      assert.equal(await p.locator('#results button', { hasText: 'Show settings' }).count(), 2);
+    }
     await p.click('#encrypt');
     await statusMatching(p, /^Done: 2 of 2 files ready to save\.$/);
     assert.ok(await p.isHidden('#candidates-section'));
