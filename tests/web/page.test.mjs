@@ -750,6 +750,40 @@ describe('the flow', () => {
     await p.close();
   });
 
+  test("recover's table is in view after it, and a running job covers no control", async () => {
+    const p = await openPage(context, server.url);
+    await p.setViewportSize({ width: 800, height: 600 });
+    const text = Buffer.from('Plain words of a letter, written to be read again later.\n'.repeat(60));
+    const enciphered = writeInput('letter.txt.enc', cliOutput(writeInput('letter.txt', text),
+      { encrypt: true, level1: true }));
+    await p.setInputFiles('#file', enciphered);
+    await p.click('#recover');
+    await p.locator('#candidates tr').first().waitFor();
+    assert.equal(await p.evaluate(() => document.activeElement.id), 'candidates-heading');
+    const inView = await p.evaluate(() => {
+      const heading = document.getElementById('candidates-heading').getBoundingClientRect();
+      const first = document.querySelector('#candidates tr').getBoundingClientRect();
+      return heading.top >= 0 && first.bottom <= innerHeight;
+    });
+    assert.ok(inView, 'the heading and the first candidate on screen');
+
+    await setUp(p, writeInput('long-running.bin', randomBytes(256 * 1024 * 1024, 9)), { level1: true });
+    await p.click('#encrypt');
+    await p.waitForFunction(() => /^\d+ %, /.test(document.getElementById('progress-text').textContent));
+    for (const id of ['password', 'level1', 'code-page']) {
+      const free = await p.evaluate((control) => {
+        const element = document.getElementById(control);
+        element.scrollIntoView({ block: 'end' }); // where a panel kept in view would lie
+        const box = element.getBoundingClientRect();
+        return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2) === element;
+      }, id);
+      assert.ok(free, `${id} is covered while the job runs`);
+    }
+    await p.keyboard.press('Escape');
+    await statusMatching(p, /^Cancelled/);
+    await p.close();
+  });
+
   // Escape as a small job ends, whichever comes first: the words and the
   // Save links agree.
   test('Escape as the job ends: never "Cancelled" beside a Save link', async () => {
