@@ -41,6 +41,7 @@
   let files = [];
   let busy = false;
   let stopping = false;
+  let pending = false; // a job was asked for: its settings checked, its destination picked
   let touched = false; // a setting was changed or files chosen: the check speaks
   let nextId = 1;
   let rows = []; // per file: { entry, li, line, result }
@@ -352,7 +353,19 @@
   // Enciphers or deciphers every chosen file in turn; settings, when given,
   // are recover's (a shift, not a password), and only is the one file.
   async function start(encrypt, settings, only) {
-    if (busy || files.length === 0) return;
+    if (busy || pending || files.length === 0) return;
+    pending = true;
+    stopping = false;
+    // The last job's words go as the next is asked for.
+    say('');
+    try {
+      await startJob(encrypt, settings, only);
+    } finally {
+      pending = false;
+    }
+  }
+
+  async function startJob(encrypt, settings, only) {
     const origin = encrypt ? $('encrypt') : $('decrypt');
     const job = settings || typedSettings();
     const list = only ? [only] : files;
@@ -401,6 +414,14 @@
       plan = list.map((e) => ({ path: resultPath(e.path, encrypt) }));
     }
 
+    // Escape before the first file began: nothing starts, and no result of
+    // the job before stands beside the words.
+    if (stopping) {
+      if (!only) forgetResults();
+      say('Cancelled; nothing was saved.');
+      origin.focus();
+      return;
+    }
     // A file deciphered from recover's list stays in that list.
     const kept = only && rows.find((x) => x.entry === only);
     let batch;
@@ -416,7 +437,6 @@
     clearFigures();
     resultsList.hidden = false;
     setBusy(true);
-    stopping = false;
     cancel.focus();
     const verb = encrypt ? 'Encrypting' : 'Decrypting';
     const counts = { saved: 0, renamed: 0, skipped: 0, failed: 0, left: 0 };
@@ -686,7 +706,7 @@
   };
 
   function stop() {
-    if (!busy) return;
+    if (!busy && !pending) return;
     stopping = true;
     clearFigures();
     worker.postMessage({ type: 'cancel' });
@@ -724,7 +744,7 @@
   $('recover').addEventListener('click', recoverAll);
   cancel.addEventListener('click', stop);
   document.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && busy) {
+    if (event.key === 'Escape' && (busy || pending)) {
       event.preventDefault();
       stop();
     }
