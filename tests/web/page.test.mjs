@@ -421,9 +421,13 @@ test('keyboard alone: choose, Level 1, Encrypt, save', async () => {
   const p = await openPage(context, server.url);
   const file = writeInput('keys.bin', randomBytes(777, 3));
   const focused = () => p.evaluate(() => document.activeElement.id || document.activeElement.className);
+  // Playwright starts intercepting the chooser when the first listener is
+  // added, without waiting: listening a few round trips before the key
+  // keeps a busy machine from opening the chooser before that.
+  const chooserShown = p.waitForEvent('filechooser');
   await p.keyboard.press('Tab');
   assert.equal(await focused(), 'file');
-  const [chooser] = await Promise.all([p.waitForEvent('filechooser'), p.keyboard.press('Space')]);
+  const [chooser] = await Promise.all([chooserShown, p.keyboard.press('Space')]);
   await chooser.setFiles(file);
   for (const next of ['folder', 'level1']) {
     await p.keyboard.press('Tab');
