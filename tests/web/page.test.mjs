@@ -668,9 +668,12 @@ describe('the same file chosen again after a change works', () => {
     test(button.slice(1), async () => {
       const p = await openPage(context, server.url);
       const file = writeInput(`again-${button.slice(1)}.txt`, Buffer.from('first words\n'.repeat(50)));
+      // Listening a round trip before the click, as in the keyboard test.
       const choose = async () => {
-        const [chooser] = await Promise.all([p.waitForEvent('filechooser'), p.click('#file')]);
-        await chooser.setFiles(file);
+        const shown = p.waitForEvent('filechooser');
+        await p.evaluate(() => 0);
+        await p.click('#file');
+        await (await shown).setFiles(file);
       };
       await p.setChecked('#level1', true);
       await choose();
