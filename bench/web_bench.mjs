@@ -6,9 +6,12 @@
 //     one reused buffer) and the fastest store (a sync handle into the
 //     origin's private file system; from file://, where that is refused,
 //     a Blob built from a stream), no transform;
-//   - the page end to end, from an http origin and from file://: click on
-//     Encrypt until the result is ready to save (timed in the page), and
-//     until the saved file is on disk (timed here: the download included);
+//   - the page end to end, from an http origin and from file://, where the
+//     browser has no pickers: click on Encrypt until the result is ready to
+//     save (kept enciphered; timed in the page), and until the saved file is
+//     on disk (timed here: the download included);
+//   - the page from http writing straight into the file a picker gives:
+//     click until the page says it is done (timed in the page);
 //   - optionally an older build of the page (--baseline), the same way;
 // with their ratios, the longest main-thread task and the machine's load.
 //
@@ -96,25 +99,57 @@ async function bareCopy(page) {
   });
 }
 
-// The page from click to ready and to saved, rounds times; works with this
-// page's result list and with the single Save link of earlier builds.
-async function pageRuns(context, url, withBare) {
-  const page = await openPage(context, url);
-  // Timed in the page, from the click's event to the Save link's arrival, so
-  // the driver's round trips do not count.
+// The browsers without the File System Access pickers, where the page keeps
+// its results (enciphered) and saves them as downloads.
+function withoutPickers() {
+  for (const name of ['showOpenFilePicker', 'showSaveFilePicker', 'showDirectoryPicker']) {
+    delete window[name];
+    delete Window.prototype[name];
+  }
+}
+
+// The save picker answered at once with a file of the origin's private file
+// system: the page writes its result straight into it.
+function answeredPickers() {
+  const folder = async () => (await navigator.storage.getDirectory())
+    .getDirectoryHandle('bench-picked', { create: true });
+  window.showSaveFilePicker = async ({ suggestedName }) =>
+    (await folder()).getFileHandle(suggestedName, { create: true });
+  window.showDirectoryPicker = folder;
+}
+
+// The page from click to ready and to saved, rounds times. mode "kept": no
+// pickers, the result is kept and then saved by its Save link (a download);
+// "picked": the result is written straight into the file the picker gives,
+// click to the page's "Done". Works with the single Save link of earlier
+// builds too.
+async function pageRuns(context, url, withBare, mode) {
+  const page = await context.newPage();
+  if (mode === 'kept') await page.addInitScript(withoutPickers);
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="true"]');
+  if (mode === 'picked') await page.evaluate(answeredPickers);
+  // Timed in the page, from the click's event to the Save link's arrival (or
+  // the status's "Done"), so the driver's round trips do not count.
   const readyLink = '#results a.save, #result:not([hidden]) #save';
-  await page.evaluate((selector) => {
+  await page.evaluate(({ selector, picked }) => {
     document.addEventListener('click', (event) => {
       if (event.target.id === 'encrypt') window.benchClick = event.timeStamp;
     }, true);
+    const reached = () => (picked ? /^Done/.test(document.getElementById('status').textContent) &&
+      document.getElementById('status').firstChild : document.querySelector(selector));
+    // The last round's link does not count, only one that came after the click.
     new MutationObserver(() => {
-      if (!window.benchReady && document.querySelector(selector)) window.benchReady = performance.now();
-    }).observe(document.body, { subtree: true, childList: true, attributes: true });
+      if (!window.benchReady && window.benchClick) {
+        const now = reached();
+        if (now && now !== window.benchBefore) window.benchReady = performance.now();
+      }
+    }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
     window.longTasks = [];
     new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
     }).observe({ type: 'longtask' });
-  }, readyLink);
+  }, { selector: readyLink, picked: mode === 'picked' });
   await page.setInputFiles('#file', source);
   await page.setChecked('#level1', true);
   await page.setChecked('#level2', true);
@@ -132,26 +167,40 @@ async function pageRuns(context, url, withBare) {
       bare.push(copy.seconds);
       bareHow = copy.how;
     }
-    await page.evaluate(() => {
+    await page.evaluate((selector) => {
       window.longTasks = [];
       window.benchReady = 0;
-    });
+      window.benchClick = 0;
+      window.benchBefore = document.querySelector(selector);
+    }, readyLink);
     const start = process.hrtime.bigint();
     await page.click('#encrypt');
-    const link = page.locator(readyLink).first();
-    await link.waitFor({ timeout: 600000 });
-    ready.push(await page.evaluate(() => (window.benchReady - window.benchClick) / 1000));
-    const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
-    const file = await download.path();
-    saved.push(since(start));
+    if (mode === 'picked') {
+      await page.waitForFunction(() => window.benchReady, null, { timeout: 600000 });
+      saved.push(await page.evaluate(() => (window.benchReady - window.benchClick) / 1000));
+      const size = await page.evaluate(async () => {
+        const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('bench-picked');
+        const size = (await (await folder.getFileHandle('source.bin.enc')).getFile()).size;
+        await folder.removeEntry('source.bin.enc');
+        return size;
+      });
+      if (size !== bytes) throw new Error(`the picked file holds ${size} bytes`);
+    } else {
+      const link = page.locator(readyLink).first();
+      await link.waitFor({ timeout: 600000 });
+      ready.push(await page.evaluate(() => (window.benchReady - window.benchClick) / 1000));
+      const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+      const file = await download.path();
+      saved.push(since(start));
+      rmSync(file);
+    }
     jobs.push(await page.evaluate(() => window.varnholtLastJob));
     longest = Math.max(longest, ...(await page.evaluate(() => window.longTasks)), 0);
-    rmSync(file);
   }
   await page.close();
   const job = jobs.sort((a, b) => a.seconds - b.seconds)[Math.floor(jobs.length / 2)];
-  return { ready: median(ready), saved: median(saved), bare: withBare ? median(bare) : 0,
-    bareHow, job, longest };
+  return { ready: ready.length ? median(ready) : 0, saved: median(saved),
+    bare: withBare ? median(bare) : 0, bareHow, job, longest };
 }
 
 try {
@@ -178,16 +227,28 @@ try {
     if (!file) continue;
     const server = await servePage(file);
     results[name] = {
-      http: await pageRuns(context, server.url, name === 'page'),
-      file: await pageRuns(context, pathToFileURL(path.resolve(file)).href, name === 'page'),
+      http: await pageRuns(context, server.url, name === 'page', 'kept'),
+      file: await pageRuns(context, pathToFileURL(path.resolve(file)).href, name === 'page', 'kept'),
     };
+    // Straight into a chosen file: the picker needs the private file system
+    // for its answer, so only from http.
+    if (name === 'page') results[name].picked = await pageRuns(context, server.url, false, 'picked');
     await server.close();
   }
   await context.close();
 
   const cliRate = rate(median(native));
+  const jobLine = (m) => {
+    if (m.job && m.job.readMs !== undefined) {
+      console.log(`${''.padEnd(42)}the job, post to done: ${m.job.seconds.toFixed(2)} s; ` +
+        `in the worker: read ${(m.job.readMs / 1000).toFixed(2)} s, ` +
+        `core ${(m.job.transformMs / 1000).toFixed(2)} s, store ${(m.job.storeMs / 1000).toFixed(2)} s`);
+    }
+    console.log(`${''.padEnd(42)}longest main-thread task: ${m.longest.toFixed(0)} ms ` +
+      '(goal: none over 100 ms; 0: none over 50 ms)');
+  };
   const line = (label, seconds, extra = '') =>
-    console.log(`${label.padEnd(34)} ${(seconds * 1000).toFixed(0).padStart(6)} ms ` +
+    console.log(`${label.padEnd(40)} ${(seconds * 1000).toFixed(0).padStart(6)} ms ` +
       `${rate(seconds).toFixed(0).padStart(5)} MB/s  ${(rate(seconds) / cliRate).toFixed(3)}x cli${extra}`);
   console.log(`file: ${sizeMiB} MiB of random bytes in ${options.dir}, both levels, ` +
     `median of ${rounds} rounds`);
@@ -198,14 +259,13 @@ try {
       if (m.bare) line(`bare copy, ${origin} (${m.bareHow})`, m.bare);
       const ofBare = m.bare ? `, ${(m.bare / m.ready).toFixed(2)}x bare copy` : '';
       line(`${name}, ${origin}, click to ready`, m.ready, ofBare);
-      line(`${name}, ${origin}, click to saved`, m.saved);
-      if (m.job && m.job.readMs !== undefined) {
-        console.log(`${''.padEnd(36)}the job, post to done: ${m.job.seconds.toFixed(2)} s; ` +
-          `in the worker: read ${(m.job.readMs / 1000).toFixed(2)} s, ` +
-          `core ${(m.job.transformMs / 1000).toFixed(2)} s, store ${(m.job.storeMs / 1000).toFixed(2)} s`);
-      }
-      console.log(`${''.padEnd(36)}longest main-thread task: ${m.longest.toFixed(0)} ms ` +
-        '(goal: none over 100 ms; 0: none over 50 ms)');
+      line(`${name}, ${origin}, click to saved (download)`, m.saved);
+      jobLine(m);
+    }
+    if (r.picked) {
+      line(`${name}, http, click to saved (picked file)`, r.picked.saved,
+        `, ${(r.picked.saved / r.http.ready).toFixed(2)}x click to ready`);
+      jobLine(r.picked);
     }
   }
   if (results.baseline) {
@@ -215,7 +275,8 @@ try {
         `${(results.baseline[origin].saved / results.page[origin].saved).toFixed(2)}x as fast`);
     }
   }
-  console.log('goals: http ready >= 0.8x bare copy and >= 0.25x cli; file:// twice the baseline');
+  console.log('goals: http ready >= 0.8x bare copy and >= 0.25x cli; saved into a picked file <= 1.25x ready; ' +
+    'file:// twice the baseline');
   console.log(`load average (1, 5, 15 min): before ${loadBefore}, after ${load()}; ` +
     `${(await import('node:os')).cpus().length} CPUs`);
 } finally {

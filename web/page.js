@@ -1,16 +1,19 @@
-// The page: the window's controls on top of a worker that runs the C++ core.
-// It only presents: the refusals, the progress figures and recover's report
-// all come from the core through the worker.
+// The page: the desktop program's controls on top of a worker that runs the
+// C++ core. It only presents: the refusals, the progress figures, the words
+// of a setting and recover's report all come from the core through the worker.
 'use strict';
 (() => {
   // The largest result this page hands to the browser as one download (1 GiB
-  // unless the host sets less); above it the browser's streamed save is needed.
+  // unless the host sets less); where the browser writes to a chosen file
+  // there is no limit.
   const downloadLimit = () => Number(document.documentElement.dataset.downloadLimit) || 2 ** 30;
   const CodePageNames = {
     874: 'Thai', 1250: 'Central European', 1251: 'Cyrillic', 1252: 'Western European',
     1253: 'Greek', 1254: 'Turkish', 1255: 'Hebrew', 1256: 'Arabic', 1257: 'Baltic',
     1258: 'Vietnamese',
   };
+  // How many names the file line lists before it says how many more.
+  const NamesShown = 3;
 
   const $ = (id) => document.getElementById(id);
   const fileInput = $('file');
@@ -29,15 +32,19 @@
   const status = $('status');
   const warning = $('warning');
   const resultsList = $('results');
-  const saveAllLine = $('save-all-line');
   const candidatesSection = $('candidates-section');
   const candidates = $('candidates');
+  const ask = $('ask');
 
+  // The chosen files: { file, path }, path being what the page shows and
+  // saves under: a folder's files keep their place in it, others their name.
   let files = [];
   let busy = false;
   let stopping = false;
+  let pending = false; // a job was asked for: its settings checked, its destination picked
+  let touched = false; // a setting was changed or files chosen: the check speaks
   let nextId = 1;
-  let rows = []; // per file: { file, li, line, result: { name, file } | null }
+  let rows = []; // per file: { entry, li, line, result }
   let urls = []; // the Save links' object URLs, revoked with their batch
   const waiting = new Map(); // job id -> resolve, for the worker's last word on it
 
@@ -49,12 +56,9 @@
     status.classList.toggle('error', isError);
   }
 
-  function warn(text) {
-    warning.textContent = text;
-    warning.hidden = !text;
-  }
-
+  const warn = (text) => { warning.textContent = text; };
   const capital = (text) => text.charAt(0).toUpperCase() + text.slice(1);
+  const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
   function sizeText(bytes) {
     const units = ['bytes', 'KiB', 'MiB', 'GiB', 'TiB'];
@@ -64,7 +68,8 @@
       value /= 1024;
       ++unit;
     }
-    return unit === 0 ? `${bytes} bytes` : `${value.toFixed(1)} ${units[unit]}`;
+    if (unit === 0) return bytes === 1 ? '1 byte' : `${bytes} bytes`;
+    return `${value.toFixed(1)} ${units[unit]}`;
   }
 
   function timeText(seconds) {
@@ -72,6 +77,11 @@
     if (seconds < 1) return 'under a second';
     return seconds < 60 ? `${seconds} s` : `${Math.floor(seconds / 60)} min ${seconds % 60} s`;
   }
+
+  // Where the browser writes a result straight into a file or folder the
+  // user picks, nothing is kept by the page at all.
+  const canPick = () => typeof window.showSaveFilePicker === 'function' &&
+    typeof window.showDirectoryPicker === 'function';
 
   function setBusy(value) {
     busy = value;
@@ -96,21 +106,48 @@
     rows = [];
     resultsList.replaceChildren();
     resultsList.hidden = true;
-    saveAllLine.hidden = true;
+    worker.postMessage({ type: 'forget' });
   }
 
-  function chooseFiles(chosen) {
-    if (busy) return;
-    files = [...chosen];
-    if (files.length === 0) return;
-    const total = files.reduce((sum, f) => sum + f.size, 0);
-    fileInfo.textContent = files.length === 1 ? `${files[0].name}, ${sizeText(total)}`
-      : `${files.length} files, ${sizeText(total)}: ${files.map((f) => f.name).join(', ')}`;
+  // Paths in name order, folder by folder, as a listing shows them.
+  function byPath(a, b) {
+    const x = a.path.split('/');
+    const y = b.path.split('/');
+    for (let i = 0; i < Math.min(x.length, y.length); ++i) {
+      if (x[i] !== y[i]) {
+        // A file sorts before a folder's contents at the same level only by name.
+        return x[i] < y[i] ? -1 : 1;
+      }
+    }
+    return x.length - y.length;
+  }
+
+  function chooseFiles(chosen, folderName = '') {
+    if (busy || chosen.length === 0) return;
+    files = folderName ? [...chosen].sort(byPath) : [...chosen];
+    touched = true;
+    const total = files.reduce((sum, e) => sum + e.file.size, 0);
+    const names = files.slice(0, NamesShown).map((e) => e.path).join(', ');
+    const more = files.length > NamesShown ? ` and ${files.length - NamesShown} more` : '';
+    fileInfo.textContent = files.length === 1 ? `${files[0].path}, ${sizeText(total)}`
+      : `${files.length} files${folderName ? ` from ${folderName}` : ''}, ${sizeText(total)}: ` +
+        `${names}${more}`;
     forgetResults();
     clearFigures();
     candidatesSection.hidden = true;
     setBusy(false);
-    say(files.length === 1 ? `Chose ${files[0].name}.` : `Chose ${files.length} files.`);
+    askCheck();
+    say(files.length === 1 ? `Chose ${files[0].path}.` : `Chose ${files.length} files.`);
+  }
+
+  const loose = (list) => [...list].map((file) => ({ file, path: file.name }));
+  // A chosen folder's files by their path under it.
+  function underFolder(list) {
+    const entries = [...list].map((file) => {
+      const parts = (file.webkitRelativePath || file.name).split('/');
+      return { file, path: parts.length > 1 ? parts.slice(1).join('/') : parts[0], top: parts[0] };
+    });
+    return { entries, folderName: entries.length ? entries[0].top : '' };
   }
 
   // The name of the result: the command line's rule is the user's choice of
@@ -123,6 +160,22 @@
       : `${name} (plain)`;
   }
 
+  // A result's path: its source's folder, its own name.
+  function resultPath(path, encrypt) {
+    const slash = path.lastIndexOf('/');
+    return path.slice(0, slash + 1) + resultName(path.slice(slash + 1), encrypt);
+  }
+
+  // The n-th other name for a path: "report (2).txt", before the first dot
+  // that is not the name's first character, as a browser's downloads do.
+  function otherName(path, n) {
+    const slash = path.lastIndexOf('/');
+    const name = path.slice(slash + 1);
+    const dot = name.indexOf('.', 1);
+    const stem = dot < 0 ? name : name.slice(0, dot);
+    return `${path.slice(0, slash + 1)}${stem} (${n})${dot < 0 ? '' : name.slice(dot)}`;
+  }
+
   function typedSettings() {
     return {
       level1: level1.checked, level2: level2.checked,
@@ -131,7 +184,8 @@
     };
   }
 
-  // The core's verdict on the settings, beside the buttons, as they change.
+  // The core's verdict on the settings, beside the buttons, as they change;
+  // it speaks once there is something to speak of.
   let checkId = 0;
   function askCheck() {
     worker.postMessage({ type: 'check', id: ++checkId, ...typedSettings() });
@@ -144,20 +198,20 @@
     else if (encrypt.refusal) text = `Encrypt: ${encrypt.refusal}.`;
     if (!text && decrypt.warning) text = `Decrypt: ${decrypt.warning}.`;
     else if (decrypt.warning) text += ` Decrypt: ${decrypt.warning}.`;
-    checkLine.textContent = text;
+    checkLine.textContent = touched ? text : '';
   }
 
-  function row(file) {
+  function row(entry) {
     const li = document.createElement('li');
     const name = document.createElement('span');
     name.className = 'name';
-    name.textContent = file.name;
+    name.textContent = entry.path;
     const line = document.createElement('span');
     line.className = 'line';
     line.textContent = 'waiting';
     li.append(name, ' ', line);
     resultsList.append(li);
-    return { file, li, line, result: null };
+    return { entry, li, line, result: null };
   }
 
   function showProgress(m) {
@@ -167,7 +221,7 @@
       `${sizeText(m.rate)}/s, ${m.done >= m.total ? 'done' : `${timeText(m.secondsLeft)} left`}`;
   }
 
-  // Posts one job to the worker; resolves with its last message.
+  // Posts one message to the worker; resolves with its last word on it.
   function run(message) {
     const id = nextId++;
     return new Promise((resolve) => {
@@ -176,82 +230,255 @@
     });
   }
 
-  function failure(m, file) {
-    if (m.changed) return `${file.name} changed or was removed after it was chosen; choose it again`;
+  function failure(m, entry) {
+    if (m.changed) return `${entry.path} changed or was removed after it was chosen; choose it again`;
     return m.message.replace(/\.+$/, '');
   }
 
-  function offer(r, name, blob) {
-    const url = URL.createObjectURL(blob);
-    urls.push(url);
+  // A Save link for a result the page keeps; a kept result is opened (its
+  // bytes deciphered from the page's storage) only when it is saved.
+  function offer(r, name, m) {
     const link = document.createElement('a');
     link.className = 'save';
-    link.href = url;
-    link.download = name;
+    link.href = '#';
+    // The browser's downloads take no folders, and drop a leading dot.
+    link.download = name.slice(name.lastIndexOf('/') + 1);
     link.textContent = `Save ${name}`;
-    r.result = { name, file: blob };
+    let url = '';
+    const give = (blob) => {
+      url = URL.createObjectURL(blob);
+      urls.push(url);
+      link.href = url;
+    };
+    if (m.file) give(m.file);
+    link.addEventListener('click', async (event) => {
+      if (url) return;
+      event.preventDefault();
+      const opened = await run({ type: 'open', stored: m.stored });
+      if (opened.type !== 'opened') {
+        r.line.textContent = `not saved: ${opened.message}`;
+        return;
+      }
+      give(opened.file);
+      link.click();
+    });
+    r.result = { name, size: m.size };
     r.li.append(' ', link);
     return link;
   }
 
+  // Asks once what to do with results whose names are taken in the chosen
+  // folder: "keep", "replace", "skip" or "cancel".
+  function askAboutTaken(folderName, taken) {
+    const shown = taken.slice(0, NamesShown).join(', ');
+    const more = taken.length > NamesShown ? ` and ${taken.length - NamesShown} more` : '';
+    $('ask-text').textContent = `${taken.length === 1 ? 'One result\'s name is'
+      : `${taken.length} results' names are`} already taken in ${folderName}: ${shown}${more}. ` +
+      'Keep both (the results get new names), replace what is there, or skip those results?';
+    return new Promise((resolve) => {
+      const done = (answer) => {
+        ask.removeEventListener('click', onClick);
+        ask.removeEventListener('cancel', onCancel);
+        ask.close();
+        resolve(answer);
+      };
+      const onClick = (event) => {
+        const button = event.target.closest('button');
+        if (button) done(button.value);
+      };
+      const onCancel = (event) => {
+        event.preventDefault();
+        done('cancel');
+      };
+      ask.addEventListener('click', onClick);
+      ask.addEventListener('cancel', onCancel);
+      ask.showModal();
+    });
+  }
+
+  // The folder handle for a path's folder under top, made where missing.
+  async function folderOf(top, path, create) {
+    let folder = top;
+    const parts = path.split('/').slice(0, -1);
+    for (const part of parts) folder = await folder.getDirectoryHandle(part, { create });
+    return folder;
+  }
+
+  // Whether path names something in top already (a folder too).
+  async function takenIn(top, path) {
+    let folder;
+    try {
+      folder = await folderOf(top, path, false);
+    } catch (error) {
+      return error.name === 'TypeMismatchError'; // a file stands where a folder would
+    }
+    const name = path.slice(path.lastIndexOf('/') + 1);
+    try {
+      await folder.getFileHandle(name);
+      return true;
+    } catch (error) {
+      return error.name !== 'NotFoundError';
+    }
+  }
+
+  // Where each result goes in the chosen folder: its path (two results never
+  // share one), or null to skip it; and which came under another name.
+  // null: the user cancelled.
+  async function planFolder(top, list, encrypt) {
+    const wanted = list.map((e) => resultPath(e.path, encrypt));
+    const key = (path) => path.toLowerCase(); // folders that ignore case must not collapse two
+    const taken = [];
+    for (const path of wanted) if (await takenIn(top, path)) taken.push(path);
+    let answer = 'keep';
+    if (taken.length) answer = await askAboutTaken(top.name, taken);
+    if (answer === 'cancel') return null;
+    const there = new Set(taken.map(key));
+    const used = new Set();
+    const plan = [];
+    for (const path of wanted) {
+      if (there.has(key(path)) && answer === 'skip') {
+        plan.push({ path, skip: true });
+        continue;
+      }
+      let dest = path;
+      const free = async (p) => !used.has(key(p)) &&
+        (p === path ? !there.has(key(p)) || answer === 'replace' : !(await takenIn(top, p)));
+      for (let n = 2; !(await free(dest)); ++n) dest = otherName(path, n);
+      used.add(key(dest));
+      plan.push({ path: dest, renamed: dest !== path, replaces: dest === path && there.has(key(path)) });
+    }
+    return plan;
+  }
+
   // Enciphers or deciphers every chosen file in turn; settings, when given,
-  // are recover's (a shift, not a password).
+  // are recover's (a shift, not a password), and only is the one file.
   async function start(encrypt, settings, only) {
-    if (busy || files.length === 0) return;
+    if (busy || pending || files.length === 0) return;
+    pending = true;
+    stopping = false;
+    // The last job's words go as the next is asked for.
+    say('');
+    try {
+      await startJob(encrypt, settings, only);
+    } finally {
+      pending = false;
+    }
+  }
+
+  async function startJob(encrypt, settings, only) {
     const origin = encrypt ? $('encrypt') : $('decrypt');
     const job = settings || typedSettings();
     const list = only ? [only] : files;
-    // The streamed save for a result the browser cannot take as one download.
-    const handles = new Map();
-    for (const file of list) {
-      if (file.size <= downloadLimit()) continue;
-      if (!window.showSaveFilePicker) {
-        say(`${file.name} is ${sizeText(file.size)}. This browser can save at most ` +
-          `${sizeText(downloadLimit())} from ` +
-          'a page, and offers no streamed save. Use a browser that does (Chrome, Edge) or the ' +
-          'desktop programs, the Varnholt window or varnholt-cli.', true);
-        return;
-      }
-      try {
-        handles.set(file, await window.showSaveFilePicker(
-          { suggestedName: resultName(file.name, encrypt) }));
-      } catch (error) {
-        say('Nothing saved: no destination chosen.');
-        return;
-      }
+    const verdict = await run({ type: 'verdict', encrypt, ...job });
+    if (verdict.refusal) {
+      clearFigures();
+      say(`${encrypt ? 'Encrypt' : 'Decrypt'} refused: ${verdict.refusal}. Nothing was saved.`, true);
+      origin.focus();
+      return;
     }
-    forgetResults();
+    // Where the results go: straight into the file or folder the user picks
+    // where the browser allows it, else kept for a download.
+    let top = null;
+    let plan;
+    if (canPick()) {
+      try {
+        if (list.length === 1) {
+          const handle = await window.showSaveFilePicker(
+            { suggestedName: resultName(list[0].path.split('/').pop(), encrypt) });
+          // An empty file is the picker's own: a failed job takes it away again.
+          const empty = (await handle.getFile()).size === 0;
+          plan = [{ path: handle.name, handle, empty }];
+        } else {
+          top = await window.showDirectoryPicker({ mode: 'readwrite' });
+        }
+      } catch (error) {
+        say(error.name === 'AbortError' ? `Nothing saved: no ${list.length === 1 ? 'file' : 'folder'} chosen.`
+          : `Nothing saved: ${error.message}`);
+        return;
+      }
+      if (top) {
+        plan = await planFolder(top, list, encrypt);
+        if (!plan) {
+          say('Nothing saved.');
+          return;
+        }
+      }
+    } else {
+      const large = list.find((e) => e.file.size > downloadLimit());
+      if (large) {
+        say(`${large.path} is ${sizeText(large.file.size)}. This browser can save at most ` +
+          `${sizeText(downloadLimit())} from a page, and cannot write to a file you choose. Use a ` +
+          'browser that can (Chrome, Edge) or the desktop programs Varnholt or varnholt-cli.', true);
+        return;
+      }
+      plan = list.map((e) => ({ path: resultPath(e.path, encrypt) }));
+    }
+
+    // Escape before the first file began: nothing starts, and no result of
+    // the job before stands beside the words.
+    if (stopping) {
+      if (!only) forgetResults();
+      say('Cancelled; nothing was saved.');
+      origin.focus();
+      return;
+    }
+    // A file deciphered from recover's list stays in that list.
+    const kept = only && rows.find((x) => x.entry === only);
+    let batch;
+    if (kept) {
+      kept.li.querySelector('a.save')?.remove();
+      batch = [kept];
+    } else {
+      forgetResults();
+      candidatesSection.hidden = !only;
+      rows = list.map(row);
+      batch = rows;
+    }
     clearFigures();
-    rows = list.map(row);
     resultsList.hidden = false;
     setBusy(true);
-    stopping = false;
     cancel.focus();
     const verb = encrypt ? 'Encrypting' : 'Decrypting';
-    let saved = 0;
-    let failed = 0;
+    const counts = { saved: 0, renamed: 0, skipped: 0, failed: 0, left: 0 };
     let firstLink = null;
     let lastFailure = '';
-    for (const [index, r] of rows.entries()) {
+    let bytes = 0;
+    const where = (path) => (top ? `${top.name}/${path}` : path);
+    for (const [index, r] of batch.entries()) {
+      const dest = plan[index];
       if (stopping) {
         r.line.textContent = 'not started';
+        ++counts.left;
         continue;
       }
-      const name = resultName(r.file.name, encrypt);
-      const handle = handles.get(r.file) || null;
+      if (dest.skip) {
+        r.line.textContent = `skipped: ${where(dest.path)} is there already`;
+        ++counts.skipped;
+        continue;
+      }
       clearFigures();
-      say(list.length === 1 ? `${verb} ${r.file.name}…`
-        : `${verb} ${r.file.name}, ${index + 1} of ${list.length}…`);
+      say(list.length === 1 ? `${verb} ${r.entry.path}…`
+        : `${verb} ${r.entry.path}, ${index + 1} of ${list.length}…`);
       r.line.textContent = `${encrypt ? 'encrypting' : 'decrypting'}…`;
+      let handle = dest.handle || null;
+      let made = null; // the folder and name of a file this job made
       const began = performance.now();
-      const m = await run({ type: 'job', file: r.file, encrypt, handle, fresh: index === 0, ...job });
-      if (m.type === 'refused') {
-        clearFigures();
-        setBusy(false);
-        forgetResults();
-        say(`${encrypt ? 'Encrypt' : 'Decrypt'} refused: ${m.reason}. Nothing was saved.`, true);
-        origin.focus();
-        return;
+      let m;
+      try {
+        if (top) {
+          const folder = await folderOf(top, dest.path, true);
+          const name = dest.path.slice(dest.path.lastIndexOf('/') + 1);
+          handle = await folder.getFileHandle(name, { create: true });
+          if (!dest.replaces) made = { folder, name };
+        }
+        m = await run({ type: 'job', file: r.entry.file, encrypt, handle, ...job });
+      } catch (error) {
+        m = { type: 'error', message: error.message };
+      }
+      if (m.type !== 'done') {
+        // Nothing half written stays: a file made for this job goes again.
+        if (made) await made.folder.removeEntry(made.name).catch(() => {});
+        else if (dest.empty && handle.remove) await handle.remove().catch(() => {});
       }
       if (m.type === 'done') {
         progress.value = m.percent;
@@ -260,100 +487,85 @@
         window.varnholtLastJob = {
           bytes: m.size, seconds: (performance.now() - began) / 1000, ...m.times };
         if (m.warning) warn(`Warning: ${m.warning}.`);
+        bytes += m.size;
         if (handle) {
-          r.line.textContent = `saved as ${name}, ${sizeText(m.size)}`;
+          r.line.textContent = `saved as ${where(dest.path)}, ${sizeText(m.size)}` +
+            (dest.renamed ? ' (its own name was taken)' : dest.replaces ? ', replacing what was there' : '');
+          if (dest.renamed) ++counts.renamed;
+          r.result = { name: dest.path, size: m.size };
         } else {
           r.line.textContent = `done, ${sizeText(m.size)}`;
-          const link = offer(r, name, m.file);
+          const link = offer(r, dest.path, m);
           firstLink = firstLink || link;
         }
-        ++saved;
+        ++counts.saved;
       } else if (m.type === 'cancelled') {
-        r.line.textContent = 'cancelled';
+        r.line.textContent = 'cancelled, nothing saved';
+        ++counts.left;
       } else {
-        lastFailure = failure(m, r.file);
+        lastFailure = failure(m, r.entry);
         r.line.textContent = `failed: ${lastFailure}`;
         r.li.classList.add('failed');
-        ++failed;
+        ++counts.failed;
+        // The same file chosen again must count as a new choice.
+        if (m.changed) fileInput.value = '';
       }
     }
     setBusy(false);
-    if (stopping) {
+    const n = batch.length;
+    const into = top ? ` into ${top.name}` : '';
+    if (counts.left) {
       clearFigures();
-      say(saved ? `Cancelled; ${saved} of ${list.length} finished, the rest not saved.`
-        : 'Cancelled; nothing was saved.');
+      const what = top || plan[0].handle ? 'saved' : 'ready to save';
+      say(counts.saved ? `Cancelled: ${counts.saved} of ${plural(n, 'file')} ${what}${into}, ` +
+        'the rest not saved.' : 'Cancelled; nothing was saved.');
       origin.focus();
       return;
     }
-    if (list.length === 1 && failed) {
+    if (n === 1 && counts.failed) {
       clearFigures();
       say(`Failed: ${lastFailure}. Nothing was saved.`, true);
       origin.focus();
       return;
     }
-    const only1 = list.length === 1;
-    const name = resultName(list[0].name, encrypt);
     const how = settings ? ` with recover's settings (${settings.levels}); its shift was used ` +
       'in place of the password' : '';
-    if (only1) {
-      say(handles.size ? `Done${how}: ${name} saved, ${sizeText(list[0].size)}.`
-        : `Done${how}: ${name} is ready to save, ${sizeText(list[0].size)}.`);
+    if (n === 1) {
+      const r = batch[0];
+      say(plan[0].handle ? `Done${how}: saved as ${plan[0].path}, ${sizeText(r.result.size)}.`
+        : `Done${how}: ${r.result.name} is ready to save, ${sizeText(r.result.size)}.`);
     } else {
-      const bytes = rows.reduce((sum, x) => sum + (x.result ? x.result.file.size : 0), 0);
-      if (!failed) progressText.textContent = `100 %, ${saved} files, ${sizeText(bytes)}, done`;
-      say(`Done${how}: ${saved} of ${list.length} files` +
-        (failed ? `; ${failed} failed, see the list` : '') + '.', failed > 0);
-      if (window.showDirectoryPicker && rows.some((x) => x.result)) saveAllLine.hidden = false;
+      if (!counts.failed) progressText.textContent = `100 %, ${plural(counts.saved, 'file')}, ${sizeText(bytes)}, done`;
+      const parts = [];
+      if (counts.renamed) parts.push(`${counts.renamed} under a new name, their own being taken`);
+      if (counts.skipped) parts.push(`${counts.skipped} skipped, their names being taken`);
+      if (counts.failed) parts.push(`${counts.failed} failed`);
+      say(`Done${how}: ${counts.saved} of ${n} files ${top ? `saved into ${top.name}` : 'ready to save'}` +
+        (parts.length ? `; ${parts.join('; ')}; see the list` : '') + '.', counts.failed > 0);
     }
     (firstLink || status).focus();
   }
 
-  // All results into one folder the user picks, where the browser offers it.
-  async function saveAll() {
-    let folder;
-    try {
-      folder = await window.showDirectoryPicker({ mode: 'readwrite' });
-    } catch (error) {
-      say('Nothing saved: no folder chosen.');
-      return;
-    }
-    let count = 0;
-    for (const r of rows) {
-      if (!r.result) continue;
-      let writable = null;
-      try {
-        const handle = await folder.getFileHandle(r.result.name, { create: true });
-        writable = await handle.createWritable();
-        await r.result.file.stream().pipeTo(writable);
-        r.line.textContent = `saved into ${folder.name}`;
-        ++count;
-      } catch (error) {
-        if (writable) await writable.abort().catch(() => {});
-        r.line.textContent = `not saved: ${error.message}`;
-      }
-    }
-    say(`Saved ${count} file${count === 1 ? '' : 's'} into ${folder.name}.`);
-  }
-
   // report: recover's report on the file, as varnholt-cli recover --json gives it.
-  // Only candidates with the evidence recover itself asks for (bar) are offered.
-  function showCandidates(report, bar, file) {
+  // Only the candidates recover itself offers get a Decrypt button.
+  const offered = (report) => (report.candidates || []).filter((c) => c.offered);
+
+  function showCandidates(report, entry) {
     candidates.replaceChildren();
     candidatesSection.hidden = false;
-    const list = (report.candidates || []).filter((c) => c.score >= bar);
+    const list = offered(report);
     if (list.length === 0) {
       const tr = candidates.insertRow();
       const cell = tr.insertCell();
       cell.colSpan = 6;
       cell.textContent = capital(`cannot tell: ${report.cannot_tell || report.error || ''}`);
-      say(`Recover cannot name settings for ${file.name}: ${report.cannot_tell}.`);
+      say(`Recover cannot name settings for ${entry.path}: ${report.cannot_tell}.`);
       return;
     }
     list.forEach((c, index) => {
       const tr = candidates.insertRow();
       tr.className = 'candidate';
       tr.dataset.score = c.score.toFixed(1);
-      const levels = [c.level1 && 'Level 1', c.level2 && 'Level 2'].filter(Boolean).join(' + ');
       const kind = tr.insertCell();
       kind.textContent = c.kind;
       const why = document.createElement('div');
@@ -366,41 +578,38 @@
         td.textContent = text;
         return td;
       };
-      cell('Levels', levels || 'none');
+      cell('Levels', [c.level1 && 'Level 1', c.level2 && 'Level 2'].filter(Boolean).join(' + ') || 'none');
       cell('Shift', c.level2 ? String(c.shift) : '–');
-      cell('Confidence', confidence(report, c, index));
+      cell('Confidence', confidenceOf(c));
       cell('Example password', c.password || '–');
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = 'Decrypt';
-      button.setAttribute('aria-label', `Decrypt as ${c.kind}, candidate ${index + 1}`);
+      button.setAttribute('aria-label', `Decrypt ${entry.path} as ${c.kind}, candidate ${index + 1}`);
       button.addEventListener('click', () => {
         level1.checked = c.level1;
         level2.checked = c.level2;
         askCheck();
         start(false, {
           level1: c.level1, level2: c.level2, shift: c.shift, password: new Uint32Array(0),
-          codePage: Number(codePage.value), levels: levelsText(c),
-        }, file);
+          codePage: Number(codePage.value), levels: levelsOf(c),
+        }, entry);
       });
       tr.insertCell().append(button);
     });
-    say(`Recover: ${list[0].kind}, ${levelsText(list[0])} ` +
-      `(${report.score.toFixed(1)} bits, ${report.margin.toFixed(1)} ahead)` +
-      (report.sure ? '.' : `; not sure: ${report.unsure}.`));
-    $('candidates-heading').focus();
+    say(`Recover: ${entry.path}: ${list[0].kind}, ${levelsOf(list[0])}, ` +
+      `${confidenceOf(list[0])}` + (report.sure ? '.' : `; not sure: ${report.unsure}.`));
+    // The heading at the top of the view, the table below it in sight.
+    const heading = $('candidates-heading');
+    heading.focus({ preventScroll: true });
+    candidatesSection.scrollIntoView({ block: 'start' });
   }
 
-  // The command line's words for a setting: "Level 1 on, Level 2 on, shift 81".
-  const levelsText = (c) => `Level 1 ${c.level1 ? 'on' : 'off'}, Level 2 ` +
-    (c.level2 ? `on, shift ${c.shift}` : 'off');
+  // The command line's words for a candidate's setting, from the core.
+  const levelsOf = (c) => c.levels;
 
-  // The margin in plain words; the figures are the core's.
-  function confidence(report, c, index) {
-    if (index > 0) return `less likely (${c.score.toFixed(1)} bits)`;
-    const figures = `${c.score.toFixed(1)} bits, ${report.margin.toFixed(1)} ahead of the next`;
-    return report.sure ? `very likely (${figures})` : `likely but not sure (${figures})`;
-  }
+  // How sure recover is of a candidate, in the report's words.
+  const confidenceOf = (c) => c.confidence;
 
   async function recoverAll() {
     if (busy || files.length === 0) return;
@@ -414,42 +623,50 @@
       rows = files.map(row);
       resultsList.hidden = false;
     }
+    const batch = rows;
     let shown = null;
-    for (const [index, file] of files.entries()) {
+    let looked = 0;
+    for (const [index, entry] of files.entries()) {
       if (stopping) break;
-      say(`Looking for the settings of ${file.name}…`);
-      const m = await run({ type: 'recover', file });
+      say(files.length === 1 ? `Looking for the settings of ${entry.path}…`
+        : `Looking for the settings of ${entry.path}, ${index + 1} of ${files.length}…`);
+      const m = await run({ type: 'recover', file: entry.file });
       if (m.type !== 'candidates') {
-        const text = m.type === 'error' ? failure(m, file) : 'cancelled';
+        const text = m.type === 'error' ? failure(m, entry) : 'cancelled';
+        if (m.changed) fileInput.value = '';
         if (files.length === 1) {
           setBusy(false);
           say(`Failed: ${text}.`, true);
           return;
         }
-        rows[index].line.textContent = `failed: ${text}`;
+        batch[index].line.textContent = `failed: ${text}`;
+        batch[index].li.classList.add('failed');
         continue;
       }
+      ++looked;
       if (files.length === 1) {
         setBusy(false);
-        showCandidates(m.report, m.bar, file);
+        showCandidates(m.report, entry);
         return;
       }
       const r = m.report;
-      const best = (r.candidates || []).filter((c) => c.score >= m.bar)[0];
-      rows[index].line.textContent = best
-        ? `${best.kind}, ${levelsText(best)}: ${confidence(r, best, 0)}`
+      const best = offered(r)[0];
+      batch[index].line.textContent = best
+        ? `${best.kind}, ${levelsOf(best)}: ${confidenceOf(best)}`
         : `cannot tell: ${r.cannot_tell}`;
       if (best) {
         const button = document.createElement('button');
         button.type = 'button';
         button.textContent = 'Show settings';
-        button.addEventListener('click', () => showCandidates(r, m.bar, file));
-        rows[index].li.append(' ', button);
+        button.setAttribute('aria-label', `Show settings of ${entry.path}`);
+        button.addEventListener('click', () => showCandidates(r, entry));
+        batch[index].li.append(' ', button);
         shown = shown || button;
       }
     }
     setBusy(false);
-    say(stopping ? 'Cancelled.' : `Recover looked at ${files.length} files.`);
+    say(stopping ? `Cancelled: recover looked at ${looked} of ${files.length} files.`
+      : `Recover looked at ${files.length} files.`);
     (shown || status).focus();
   }
 
@@ -457,7 +674,7 @@
     const m = event.data;
     switch (m.type) {
       case 'ready': {
-        // Chosen by the core from the browser's language, as the window by the locale.
+        // Chosen by the core from the browser's language, as the desktop by its locale.
         for (const page of m.codePages) {
           codePage.append(new Option(`Windows-${page} (${CodePageNames[page] || 'code page'})`,
             String(page), false, page === m.preferred));
@@ -481,36 +698,64 @@
   };
 
   function stop() {
-    if (!busy) return;
+    if (!busy && !pending) return;
     stopping = true;
     clearFigures();
     worker.postMessage({ type: 'cancel' });
   }
 
-  fileInput.addEventListener('change', () => chooseFiles(fileInput.files));
-  folderInput.addEventListener('change', () => chooseFiles(folderInput.files));
+  // Picking the same file again is a new choice too (its bytes may have
+  // changed): the input forgets its value as it opens, and gets it back
+  // when the picker is cancelled.
+  for (const input of [fileInput, folderInput]) {
+    let before = null;
+    input.addEventListener('click', () => {
+      before = input.files;
+      input.value = '';
+    });
+    input.addEventListener('cancel', () => {
+      if (before && input.files.length === 0) input.files = before;
+    });
+  }
+  fileInput.addEventListener('change', () => chooseFiles(loose(fileInput.files)));
+  folderInput.addEventListener('change', () => {
+    const { entries, folderName } = underFolder(folderInput.files);
+    chooseFiles(entries, folderName);
+  });
   if ('webkitdirectory' in folderInput) $('folder-choice').hidden = false;
   for (const control of [level1, level2, password, codePage]) {
-    control.addEventListener('input', askCheck);
-    control.addEventListener('change', askCheck);
+    const changed = () => {
+      touched = true;
+      askCheck();
+    };
+    control.addEventListener('input', changed);
+    control.addEventListener('change', changed);
   }
   $('encrypt').addEventListener('click', () => start(true));
   $('decrypt').addEventListener('click', () => start(false));
   $('recover').addEventListener('click', recoverAll);
-  $('save-all').addEventListener('click', saveAll);
   cancel.addEventListener('click', stop);
   document.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && busy) {
+    if (event.key === 'Escape' && (busy || pending)) {
       event.preventDefault();
       stop();
     }
   });
-  // The origin's private copies of the results go with the page.
-  window.addEventListener('pagehide', () => worker.postMessage({ type: 'forget' }));
+  // What the page keeps goes with it: the worker forgets its key and files.
+  window.addEventListener('pagehide', () => {
+    forgetResults();
+    worker.postMessage({ type: 'forget', key: true });
+  });
+  window.addEventListener('pageshow', (event) => {
+    if (event.persisted && rows.length === 0 && !busy) say('Ready. Nothing of an earlier job was kept.');
+  });
 
-  // Every file under a dropped folder, in name order.
-  async function entryFiles(entry) {
-    if (entry.isFile) return [await new Promise((ok, fail) => entry.file(ok, fail))];
+  // Every file under a dropped entry, in name order, with its path under at.
+  async function entryFiles(entry, at) {
+    if (entry.isFile) {
+      const file = await new Promise((ok, fail) => entry.file(ok, fail));
+      return [{ file, path: at + entry.name }];
+    }
     const reader = entry.createReader();
     const entries = [];
     for (;;) {
@@ -520,7 +765,7 @@
     }
     entries.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     const found = [];
-    for (const child of entries) found.push(...await entryFiles(child));
+    for (const child of entries) found.push(...await entryFiles(child, `${at}${entry.name}/`));
     return found;
   }
 
@@ -539,17 +784,23 @@
     if (busy || !transfer) return;
     const entries = [...transfer.items || []].map((item) =>
       item.webkitGetAsEntry && item.webkitGetAsEntry()).filter(Boolean);
-    let dropped = [...transfer.files];
+    let dropped = loose(transfer.files);
+    let folderName = '';
     if (entries.some((entry) => entry.isDirectory)) {
       dropped = [];
-      for (const entry of entries) dropped.push(...await entryFiles(entry).catch(() => []));
+      for (const entry of entries) dropped.push(...await entryFiles(entry, '').catch(() => []));
+      // One folder alone: its files by their place in it, as the command line's -r.
+      if (entries.length === 1) {
+        folderName = entries[0].name;
+        for (const e of dropped) e.path = e.path.slice(folderName.length + 1);
+      }
     }
     if (dropped.length === 0) return;
     // The file input shows what was dropped, not what was chosen before.
     const shown = new DataTransfer();
-    for (const file of dropped) shown.items.add(file);
+    for (const e of dropped) shown.items.add(e.file);
     fileInput.files = shown.files;
-    chooseFiles(dropped);
+    chooseFiles(dropped, folderName);
   });
 
   setBusy(false);

@@ -2,14 +2,17 @@
 // WebAssembly, precedes this script) on a file read in chunks, so the page
 // never waits for a transform. Every rule (the refusals, the progress
 // figures, recover's report) comes from the core; this script moves bytes.
-// Messages in: "check", "job", "recover", "cancel", "forget";
-// out: "ready", "checked", "progress", "done", "refused", "candidates",
-// "cancelled", "error". Each job's messages carry the page's id for it.
+// Messages in: "check", "verdict", "job", "recover", "open", "cancel",
+// "forget"; out: "ready", "checked", "verdict", "progress", "done",
+// "refused", "candidates", "opened", "cancelled", "error". Each job's messages carry the page's id for it.
 'use strict';
 
-// Even, so Level 1's pairs stay aligned from one chunk to the next; large
-// enough that the per-chunk costs vanish, small enough to keep memory low.
-const ChunkSize = 16 * 1024 * 1024;
+// Large enough that the per-chunk costs vanish, small enough to keep memory low.
+const ChunkSize = 8 * 1024 * 1024;
+// How many chunks may be sealing, or on their way into a chosen file, at
+// once before the job waits for the first.
+const SealsInFlight = 8;
+const WritesInFlight = 2;
 // The file is read into one reused buffer of this size (a BYOB read cannot
 // go straight into the core's memory: the browser refuses to detach it).
 const ReadSize = 4 * 1024 * 1024;
@@ -83,21 +86,11 @@ function checkSettings(encrypt, s) {
   }
 }
 
-// The browser's language tag (BCP 47, "sr-Latn-RS") as the locale name the
-// core reads ("sr_RS@latin").
-function localeOf(tag) {
-  const [language, ...rest] = String(tag || '').split('-');
-  const territory = rest.find((part) => /^[A-Za-z]{2}$/.test(part));
-  const script = rest.find((part) => /^[A-Za-z]{4}$/.test(part));
-  const scripts = { latn: 'latin', cyrl: 'cyrillic' };
-  return language + (territory ? `_${territory}` : '') +
-    (script && scripts[script.toLowerCase()] ? `@${scripts[script.toLowerCase()]}` : '');
-}
-
+// The code page the core chooses for the browser's language tag.
 function preferredCodePage() {
-  const p = utf8String(localeOf(self.navigator && navigator.language));
+  const p = utf8String(String(self.navigator && navigator.language || ''));
   try {
-    return core._varnholt_code_page_for_locale(p);
+    return core._varnholt_code_page_for_language_tag(p);
   } finally {
     core._free(p);
   }
@@ -109,15 +102,92 @@ function codePages() {
   return pages;
 }
 
+// What the page keeps of a result lies in the origin's private file system
+// enciphered (AES-GCM) with a key that exists only in this worker's memory
+// and cannot be exported: another page of the origin, or anyone reading the
+// profile after the tab is closed or crashed, finds only unreadable bytes.
+// The key goes at pagehide; the files go then and at the next opening.
+let key = null;
+let sealedChunks = 0; // a counter for the nonces: never one twice under one key
+async function sealingKey() {
+  if (!key) key = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false,
+    ['encrypt', 'decrypt']);
+  return key;
+}
+function nonce() {
+  const iv = new Uint8Array(12);
+  new DataView(iv.buffer).setFloat64(4, ++sealedChunks);
+  return iv;
+}
+// The browser seals on the thread that asks, so helper workers seal the
+// chunks, several at once, and each writes what it sealed into a part file
+// of its own, while this worker only reads and transforms.
+const SealerCount = 4;
+const SealerSource = `const open = new Map(); // part name -> { access, at }
+onmessage = async ({ data: m }) => {
+  try {
+    if (m.close) {
+      const part = open.get(m.close);
+      if (part) { part.access.flush(); part.access.close(); open.delete(m.close); }
+      postMessage({ n: m.n });
+      return;
+    }
+    let part = open.get(m.part);
+    if (!part) {
+      const handle = await m.folder.getFileHandle(m.part, { create: true });
+      part = { access: await handle.createSyncAccessHandle(), at: 0 };
+      part.access.truncate(0);
+      open.set(m.part, part);
+    }
+    const sealed = new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv: m.iv }, m.key, m.bytes));
+    const written = part.access.write(sealed, { at: part.at });
+    if (written !== sealed.length) throw new Error('not enough space for the result');
+    postMessage({ n: m.n, at: part.at, length: written });
+    part.at += written;
+  } catch (error) {
+    postMessage({ n: m.n, error: String(error && error.message) });
+  }
+};`;
+let sealers = null;
+let sealRequests = 0;
+const sealWaiting = new Map();
+// One message to the index-th helper; a promise of its answer.
+function toSealer(index, message, transfer = []) {
+  if (!sealers) {
+    const url = URL.createObjectURL(new Blob([SealerSource], { type: 'text/javascript' }));
+    sealers = Array.from({ length: SealerCount }, () => {
+      const helper = new Worker(url);
+      helper.onmessage = ({ data }) => {
+        const waiting = sealWaiting.get(data.n);
+        sealWaiting.delete(data.n);
+        if (data.error) waiting.fail(new Error(data.error));
+        else waiting.ok(data);
+      };
+      return helper;
+    });
+  }
+  const n = ++sealRequests;
+  return new Promise((ok, fail) => {
+    sealWaiting.set(n, { ok, fail });
+    sealers[index].postMessage({ ...message, n }, transfer);
+  });
+}
+
+// Results kept this way, by job id: { parts: [file handle per helper],
+// records: [{ part, at, length, iv }] in the file's order }.
+const stored = new Map();
+
 // The folder of this page's results in the origin's private file system, or
-// null where there is none (file://, private windows): then results are
-// kept as a Blob. Folders of closed pages (their lock is free) go first.
+// null where there is none (file://, private windows) or no WebCrypto: then
+// results are kept as a Blob in the tab's memory. Folders of closed pages
+// (their lock is free) go first.
 let resultsFolder;
 async function results() {
   if (resultsFolder !== undefined) return resultsFolder;
   resultsFolder = null;
   try {
-    if (!navigator.storage || !navigator.storage.getDirectory || !navigator.locks) return null;
+    if (!navigator.storage || !navigator.storage.getDirectory || !navigator.locks ||
+        !self.crypto || !crypto.subtle || typeof Worker !== 'function') return null;
     const root = await navigator.storage.getDirectory();
     const name = ResultsPrefix + Date.now().toString(36) + Math.random().toString(36).slice(2);
     await new Promise((granted) => navigator.locks.request(name, () => {
@@ -135,6 +205,7 @@ async function results() {
     if (!probe.createSyncAccessHandle) return null;
     (await probe.createSyncAccessHandle()).close();
     await folder.removeEntry('probe');
+    await sealingKey();
     resultsFolder = folder;
   } catch (error) {
     resultsFolder = null;
@@ -143,48 +214,71 @@ async function results() {
 }
 
 // Forgets the results of earlier jobs: their files go, so the origin's
-// storage holds at most one batch.
+// storage holds at most one batch, and with the key nothing of it is readable.
 async function forgetResults() {
+  stored.clear();
   const folder = await results();
   if (!folder) return;
   for await (const name of folder.keys())
     await folder.removeEntry(name).catch(() => {});
 }
 
-// Where a job's result goes: the save the user chose (a writable), a file of
-// the origin's private file system (a sync handle), or a Blob. Each has
-// put(bytes), finish() -> the result to offer, and drop() on failure, which
-// leaves nothing behind.
+// Where a job's result goes: the file the user chose (a writable), a file of
+// the origin's private file system (a sync handle, enciphered), or a Blob.
+// Each has put(bytes) (which has taken its copy when it returns),
+// finish() -> the result to offer, and drop() on failure, which leaves
+// nothing behind.
 async function sinkFor(job) {
   if (job.handle) {
     const writable = await job.handle.createWritable();
+    // A copy of each chunk is written while the next is read and transformed.
+    const writes = [];
     return {
-      put: (bytes) => writable.write(bytes),
-      finish: async () => { await writable.close(); return {}; },
-      drop: () => writable.abort().catch(() => {}),
+      put: async (bytes) => {
+        writes.push(writable.write(bytes.slice()));
+        if (writes.length > WritesInFlight) await writes.shift();
+      },
+      finish: async () => {
+        await Promise.all(writes);
+        await writable.close();
+        return {};
+      },
+      drop: async () => {
+        await Promise.allSettled(writes);
+        await writable.abort().catch(() => {});
+      },
     };
   }
   const folder = await results();
   if (folder) {
-    const name = `result-${job.id}`;
-    const fileHandle = await folder.getFileHandle(name, { create: true });
-    const access = await fileHandle.createSyncAccessHandle();
-    access.truncate(0);
-    let at = 0;
+    const sealing = await sealingKey();
+    const names = Array.from({ length: SealerCount }, (_, i) => `result-${job.id}-${i}`);
+    const records = [];
+    const inFlight = [];
+    let count = 0;
+    const closeAll = () => Promise.allSettled(names.map((name, i) => toSealer(i, { close: name })));
     return {
-      put: (bytes) => {
-        const written = access.write(bytes, { at });
-        if (written !== bytes.length) throw new Error('not enough space for the result');
-        at += written;
+      put: async (bytes) => {
+        const iv = nonce();
+        const part = count++ % SealerCount;
+        const copy = bytes.slice();
+        const record = { part, iv };
+        records.push(record);
+        inFlight.push(toSealer(part, { key: sealing, iv, bytes: copy, part: names[part], folder },
+          [copy.buffer]).then(({ at, length }) => Object.assign(record, { at, length })));
+        if (inFlight.length > SealsInFlight) await inFlight.shift();
       },
       finish: async () => {
-        access.flush();
-        access.close();
-        return { file: await fileHandle.getFile() };
+        await Promise.all(inFlight);
+        await closeAll();
+        const parts = await Promise.all(names.map((name) => folder.getFileHandle(name, { create: true })));
+        stored.set(job.id, { parts, records });
+        return { stored: job.id };
       },
       drop: async () => {
-        try { access.close(); } catch (error) { /* already closed */ }
-        await folder.removeEntry(name).catch(() => {});
+        await Promise.allSettled(inFlight);
+        await closeAll();
+        for (const name of names) await folder.removeEntry(name).catch(() => {});
       },
     };
   }
@@ -205,6 +299,28 @@ async function sinkFor(job) {
       await blob.catch(() => {});
     },
   };
+}
+
+// A kept result deciphered into a Blob, for its download.
+async function openStored(id) {
+  const kept = stored.get(id);
+  if (!kept || !key) throw new Error('the result is no longer kept; run the job again');
+  const files = await Promise.all(kept.parts.map((part) => part.getFile()));
+  const stream = new TransformStream({}, { highWaterMark: 2 });
+  const writer = stream.writable.getWriter();
+  const blob = new Response(stream.readable).blob();
+  try {
+    for (const { part, at, length, iv } of kept.records) {
+      const sealed = await files[part].slice(at, at + length).arrayBuffer();
+      await writer.write(new Uint8Array(await crypto.subtle.decrypt({ name: 'AES-GCM', iv }, key, sealed)));
+    }
+    await writer.close();
+  } catch (error) {
+    await writer.abort().catch(() => {});
+    await blob.catch(() => {});
+    throw error;
+  }
+  return blob;
 }
 
 // The file's bytes in order, into a reused buffer; fn(view) takes its copy
@@ -242,12 +358,11 @@ async function runJob(job) {
   const { id, file, encrypt, level1, level2 } = job;
   const check = checkSettings(encrypt, job);
   if (check.refusal) {
-    postMessage({ type: 'refused', id, reason: check.refusal });
+    postMessage({ type: 'refused', id, message: check.refusal });
     return;
   }
   const shift = !level2 ? 0
     : job.shift !== undefined ? job.shift : shiftOfPassword(job.password, job.codePage);
-  if (job.fresh) await forgetResults();
   const sink = await sinkFor(job);
   let done = 0;
   let reported = 0;
@@ -270,14 +385,22 @@ async function runJob(job) {
     });
   };
 
-  const chunk = coreBuffer(ChunkSize);
+  // The core carries Level 1's odd byte from one part to the next, so a part
+  // may end anywhere; it needs one byte of room more than it is fed.
+  const chunk = coreBuffer(ChunkSize + 1);
+  const stream = core._varnholt_stream_create(encrypt ? 1 : 0, level1 ? 1 : 0, level2 ? 1 : 0, shift);
   let filled = 0;
+  let written = 0;
+  // Every sink takes its copy before the chunk is filled again.
+  const put = async (count) => {
+    if (count === 0) return;
+    await sink.put(core.HEAPU8.subarray(chunk, chunk + count));
+    written += count;
+  };
   const flush = async () => {
-    core._varnholt_transform(chunk, filled, encrypt ? 1 : 0, level1 ? 1 : 0, level2 ? 1 : 0,
-      shift);
+    const finished = core._varnholt_stream_feed(stream, chunk, filled);
     lap('transformMs');
-    // Every sink takes its copy before the chunk is filled again.
-    await sink.put(core.HEAPU8.subarray(chunk, chunk + filled));
+    await put(finished);
     lap('storeMs');
     done += filled;
     filled = 0;
@@ -303,7 +426,8 @@ async function runJob(job) {
       return;
     }
     if (filled > 0) await flush();
-    if (done !== file.size) throw new SourceChanged('size differs');
+    await put(core._varnholt_stream_finish(stream, chunk));
+    if (done !== file.size || written !== done) throw new SourceChanged('size differs');
     const result = await sink.finish();
     lap('storeMs');
     postMessage({
@@ -313,6 +437,9 @@ async function runJob(job) {
   } catch (error) {
     await sink.drop();
     throw error;
+  } finally {
+    core._varnholt_stream_free(stream);
+    core.HEAPU8.fill(0, chunk, chunk + ChunkSize + 1);
   }
 }
 
@@ -336,9 +463,9 @@ async function recover(message) {
   const name = utf8String(file.name);
   try {
     // As many candidates as varnholt-cli recover lists.
-    const json = core.UTF8ToString(core._varnholt_recover(p, sample.length, p + sample.length,
-      tail.length, file.size, name));
-    postMessage({ type: 'candidates', id, report: JSON.parse(json), bar: core._varnholt_recover_bar() });
+    const report = JSON.parse(core.UTF8ToString(core._varnholt_recover(p, sample.length,
+      p + sample.length, tail.length, file.size, name)));
+    postMessage({ type: 'candidates', id, report });
   } finally {
     core._free(name);
   }
@@ -350,23 +477,42 @@ const ready = VarnholtCore({ wasmBinary: base64Bytes(VARNHOLT_WASM) }).then((mod
   results(); // looked up now, so the first job does not wait for it
 });
 
+// Jobs, forgetting and opening run one after the other, in the order posted;
+// a check and a cancel are answered at once.
+let queue = Promise.resolve();
 onmessage = async (event) => {
   const message = event.data;
   if (message.type === 'cancel') {
     cancelled = true;
     return;
   }
+  if (message.type === 'forget' && message.key) {
+    key = null;
+    stored.clear();
+  }
+  await ready;
+  if (message.type === 'check') {
+    postMessage({
+      type: 'checked', id: message.id,
+      encrypt: checkSettings(true, message), decrypt: checkSettings(false, message),
+    });
+    return;
+  }
+  queue = queue.then(() => handle(message));
+};
+
+async function handle(message) {
   try {
-    await ready;
-    if (message.type === 'check') {
-      postMessage({
-        type: 'checked', id: message.id,
-        encrypt: checkSettings(true, message), decrypt: checkSettings(false, message),
-      });
+    if (message.type === 'verdict') {
+      postMessage({ type: 'verdict', id: message.id, ...checkSettings(message.encrypt, message) });
       return;
     }
     if (message.type === 'forget') {
       await forgetResults();
+      return;
+    }
+    if (message.type === 'open') {
+      postMessage({ type: 'opened', id: message.id, file: await openStored(message.stored) });
       return;
     }
     cancelled = false;
@@ -378,4 +524,4 @@ onmessage = async (event) => {
       message: error && error.message ? error.message : String(error),
     });
   }
-};
+}

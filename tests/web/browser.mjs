@@ -24,13 +24,14 @@ export async function launch(options = {}) {
   });
 }
 
-// Serves the one page file and nothing else; returns its URL and a closer.
+// Serves the page file and another page of the same origin (/other.html,
+// which holds nothing), and nothing else; returns the page's URL and a closer.
 export async function servePage(pageFile) {
   const html = readFileSync(pageFile);
   const server = createServer((request, response) => {
-    if (request.url === '/varnholt-web.html') {
+    if (request.url === '/varnholt-web.html' || request.url === '/other.html') {
       response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-      response.end(html);
+      response.end(request.url === '/other.html' ? '<!DOCTYPE html><link rel="icon" href="data:,"><title>Another page</title>' : html);
     } else {
       response.writeHead(404);
       response.end();

@@ -6,7 +6,7 @@
 import { spawnSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -76,8 +76,47 @@ async function pageOutput(p, file, settings) {
   return saveResult(p);
 }
 
+// The browsers without the File System Access pickers: results are kept by
+// the page and saved as downloads. A test gives a page the pickers back with
+// pickInto.
+const withoutPickers = () => {
+  for (const name of ['showOpenFilePicker', 'showSaveFilePicker', 'showDirectoryPicker']) {
+    delete window[name];
+    delete Window.prototype[name];
+  }
+};
+
+// The pickers, answered as a user would: the save picker with a file of the
+// suggested name, the folder picker with the folder given, both in the
+// origin's private file system, which the test then reads.
+async function pickInto(p, folder) {
+  await p.evaluate((name) => {
+    const picked = async () => (await navigator.storage.getDirectory())
+      .getDirectoryHandle(name, { create: true });
+    window.showSaveFilePicker = async ({ suggestedName }) =>
+      (await picked()).getFileHandle(suggestedName, { create: true });
+    window.showDirectoryPicker = picked;
+  }, folder);
+}
+
+// Every file under a folder of the origin's private file system, by path.
+function pickedFiles(p, folder) {
+  return p.evaluate(async (name) => {
+    const files = {};
+    const walk = async (dir, at) => {
+      for await (const [child, handle] of dir.entries()) {
+        if (handle.kind === 'directory') await walk(handle, `${at}${child}/`);
+        else files[at + child] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+      }
+    };
+    await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle(name, { create: true }), '');
+    return files;
+  }, folder);
+}
+
 before(async () => {
   context = await launch({ locale: 'en-US' });
+  await context.addInitScript(withoutPickers);
   context.on('request', (request) => requests.push(request.url()));
   context.on('console', (message) => {
     if (message.type() === 'error') consoleErrors.push(message.text());
@@ -236,7 +275,7 @@ describe('recover finds what varnholt-cli recover finds', () => {
       // Candidates of equal score may come in either order (the two builds'
       // sorts differ), so each score's group is compared as a set; where a
       // group may go on past the last listed, only its kinds.
-      const offered = expected.candidates.filter((x) => x.score >= 24);
+      const offered = expected.candidates.filter((x) => x.offered);
       const cut = offered[offered.length - 1].score.toFixed(1);
       const key = (kind, score, shift, password) =>
         [score, kind, ...(score === cut ? [] : [shift, password])].join(' | ');
@@ -244,9 +283,15 @@ describe('recover finds what varnholt-cli recover finds', () => {
         offered.map((x) => key(x.kind + x.why, x.score.toFixed(1),
           x.level2 ? String(x.shift) : '–', x.password || '–')).sort());
       assert.equal(rows[0][0], expected.kind + expected.why);
-      assert.ok(rows[0][3].includes(`${expected.score.toFixed(1)} bits, ` +
-        `${expected.margin.toFixed(1)} ahead of the next`), rows[0][3]);
-      assert.match(rows[0][3], expected.sure ? /^very likely/ : /^likely but not sure/);
+      // The words of each candidate's confidence are the report's.
+      for (const cells of rows) {
+        const same = offered.filter((x) => x.score.toFixed(1) === cells[6] && x.kind + x.why === cells[0]);
+        assert.ok(same.some((x) => x.confidence === cells[3]), cells[3]);
+      }
+      // The status names the best setting in the words of varnholt-cli recover.
+      const words = spawnSync(cliPath, ['recover', enciphered]).stdout.toString().split('\n')[1].trim();
+      assert.match(words, /^Level 1 (on|off), Level 2 /);
+      assert.ok((await statusText(page)).includes(`${expected.kind}, ${words}, `), await statusText(page));
       // One click deciphers with the best, and says it used a shift, not the
       // typed password (which it leaves alone).
       await page.fill('#password', 'typed');
@@ -315,30 +360,13 @@ test('three files dropped at once give three results', async () => {
   await page.fill('#password', settings.password);
   await page.selectOption('#code-page', '1252');
   await page.click('#encrypt');
-  await statusMatching(page, /^Done: 3 of 3 files\.$/);
+  await statusMatching(page, /^Done: 3 of 3 files ready to save\.$/);
   const expected = inputs.map(({ name, bytes }) => cliOutput(writeInput(name, bytes), settings));
   for (const [index, { name }] of inputs.entries()) {
     const got = await saveResult(page, index);
     assert.equal(got.name, `${name}.enc`);
     assert.ok(got.bytes.equals(expected[index]), name);
   }
-  // Where the browser writes into a folder the user picks, all go there at once.
-  await page.evaluate(() => {
-    window.showDirectoryPicker = async () =>
-      (await navigator.storage.getDirectory()).getDirectoryHandle('picked', { create: true });
-  });
-  await page.click('#save-all');
-  await statusMatching(page, /^Saved 3 files into picked\.$/);
-  const saved = await page.evaluate(async () => {
-    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');
-    const files = {};
-    for await (const [name, handle] of folder.entries())
-      files[name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
-    return files;
-  });
-  assert.deepEqual(Object.keys(saved).sort(), ['one.txt.enc', 'three.enc', 'two.bin.enc']);
-  for (const [index, { name }] of inputs.entries())
-    assert.ok(Buffer.from(saved[`${name}.enc`]).equals(expected[index]), name);
 });
 
 test('Escape cancels: nothing to save, no figures of the cancelled job', async () => {
@@ -445,52 +473,364 @@ test('opened from file:// it works', async () => {
   await p.close();
 });
 
-test('beyond the download limit: a streamed save where offered, else the limit said', async () => {
+test('into the file the user picks, without a limit; where no picker, the limit said', async () => {
   const p = await openPage(context, server.url);
+  await pickInto(p, 'single');
   const file = writeInput('large.bin', randomBytes(3001, 17));
   const settings = { encrypt: true, level1: true, level2: true, password: 'big' };
-  await p.evaluate(() => {
-    document.documentElement.dataset.downloadLimit = '1000';
-    // The save dialog, answered with a file of the origin's private storage.
-    window.showSaveFilePicker = async ({ suggestedName }) =>
-      (await navigator.storage.getDirectory()).getFileHandle(suggestedName, { create: true });
-  });
+  await p.evaluate(() => { document.documentElement.dataset.downloadLimit = '1000'; });
   await setUp(p, file, settings);
   await p.click('#encrypt');
-  await statusMatching(p, /^Done: large\.bin\.enc saved/);
-  const savedFile = (name) => p.evaluate(async (n) => {
-    const handle = await (await navigator.storage.getDirectory()).getFileHandle(n);
-    const bytes = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
-    // Nothing may hold the file open: a writable left unaborted would.
-    await (await navigator.storage.getDirectory()).removeEntry(n);
-    return bytes;
-  }, name);
-  assert.ok(Buffer.from(await savedFile('large.bin.enc')).equals(cliOutput(file, settings)));
+  assert.equal(await statusMatching(p, /^Done: /), 'Done: saved as large.bin.enc, 2.9 KiB.');
+  assert.ok(Buffer.from((await pickedFiles(p, 'single'))['large.bin.enc']).equals(cliOutput(file, settings)));
   assert.equal(await p.locator('#results a.save').count(), 0, 'no download offered as well');
 
-  // A streamed save that fails half way (the source changed) leaves nothing.
+  // A job that fails half way (the source changed) takes away the file the
+  // picker made for it.
   const failing = writeInput('failing.bin', randomBytes(3001, 19));
   await p.setInputFiles('#file', failing);
   writeInput('failing.bin', randomBytes(4001, 19));
   await p.click('#encrypt');
   assert.match(await statusMatching(p, /^Failed: /), /failing\.bin changed or was removed/);
-  assert.deepEqual(await savedFile('failing.bin.enc'), []);
+  assert.deepEqual(Object.keys(await pickedFiles(p, 'single')), ['large.bin.enc']);
 
-  await p.evaluate(() => {
-    delete window.showSaveFilePicker;
-    delete Window.prototype.showSaveFilePicker;
-  });
+  await p.evaluate(withoutPickers);
+  await p.setInputFiles('#file', file);
   await p.click('#encrypt');
-  const status = await statusText(p);
+  const status = await statusMatching(p, /at most/);
   assert.match(status, /at most 1000 bytes/);
   assert.match(status, /varnholt-cli/);
   await p.close();
 });
 
+// Saving into a folder the user picks: nothing there is replaced unasked,
+// no two results share a name, and the page says what went where.
+describe('into a chosen folder: nothing replaced unasked, nothing collapsed', () => {
+  const plain = (text) => Buffer.from(`${text}\n`.repeat(20));
+  // sources: [path, bytes]; there: what the folder holds before; answer: to
+  // the question, if one comes; saved: what it holds after, by path, as the
+  // source whose result it is (or a Buffer that stays).
+  const old = Buffer.from('the report that was there first');
+  const cases = [
+    { what: 'a name taken, keep both', answer: 'keep',
+      sources: [['report.txt', plain('new')], ['other.txt', plain('other')]],
+      there: { 'report.txt.enc': old },
+      saved: { 'report.txt.enc': old, 'report (2).txt.enc': 'report.txt', 'other.txt.enc': 'other.txt' },
+      status: 'Done: 2 of 2 files saved into PICKED; 1 under a new name, their own being taken; see the list.' },
+    { what: 'a name taken, skip', answer: 'skip',
+      sources: [['report.txt', plain('new')], ['other.txt', plain('other')]],
+      there: { 'report.txt.enc': old },
+      saved: { 'report.txt.enc': old, 'other.txt.enc': 'other.txt' },
+      status: 'Done: 1 of 2 files saved into PICKED; 1 skipped, their names being taken; see the list.' },
+    { what: 'a name taken, replace', answer: 'replace',
+      sources: [['report.txt', plain('new')], ['other.txt', plain('other')]],
+      there: { 'report.txt.enc': old },
+      saved: { 'report.txt.enc': 'report.txt', 'other.txt.enc': 'other.txt' },
+      status: 'Done: 2 of 2 files saved into PICKED.' },
+    { what: 'a name taken, cancel', answer: 'cancel',
+      sources: [['report.txt', plain('new')], ['other.txt', plain('other')]],
+      there: { 'report.txt.enc': old }, saved: { 'report.txt.enc': old }, status: 'Nothing saved.' },
+    { what: 'two results of one name', sources: [['a/report.txt', plain('a')], ['b/report.txt', plain('b')]],
+      saved: { 'report.txt.enc': 'a/report.txt', 'report (2).txt.enc': 'b/report.txt' },
+      status: 'Done: 2 of 2 files saved into PICKED; 1 under a new name, their own being taken; see the list.' },
+    { what: 'a folder keeps its paths, sorted, a leading dot too', folder: true,
+      sources: [['ünï/x.txt', plain('u')], ['a b/x.txt', plain('ab')], ['.profile', plain('dot')],
+        ['a b/c/x.txt', plain('c')]],
+      saved: { 'a b/x.txt.enc': 'a b/x.txt', 'a b/c/x.txt.enc': 'a b/c/x.txt', '.profile.enc': '.profile',
+        'ünï/x.txt.enc': 'ünï/x.txt' },
+      order: ['.profile', 'a b/c/x.txt', 'a b/x.txt', 'ünï/x.txt'],
+      status: 'Done: 4 of 4 files saved into PICKED.' },
+  ];
+  for (const [n, c] of cases.entries()) {
+    test(c.what, async () => {
+      const p = await openPage(context, server.url);
+      const picked = `picked-${n}`;
+      await pickInto(p, picked);
+      await p.evaluate(async ({ folder, there }) => {
+        const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder, { create: true });
+        for (const [name, bytes] of Object.entries(there)) {
+          const writable = await (await dir.getFileHandle(name, { create: true })).createWritable();
+          await writable.write(new Uint8Array(bytes));
+          await writable.close();
+        }
+      }, { folder: picked, there: Object.fromEntries(Object.entries(c.there || {}).map(([k, v]) => [k, [...v]])) });
+      const top = mkdtempSync(path.join(work, 'tree-'));
+      const sourceOf = {};
+      for (const [name, bytes] of c.sources) {
+        const file = path.join(top, 'chosen', name);
+        mkdirSync(path.dirname(file), { recursive: true });
+        writeFileSync(file, bytes);
+        sourceOf[name] = file;
+      }
+      const settings = { encrypt: true, level1: true, level2: true, password: 'Sommer' };
+      await setUp(p, [], settings);
+      if (c.folder) await p.setInputFiles('#folder', path.join(top, 'chosen'));
+      else await p.setInputFiles('#file', c.sources.map(([name]) => sourceOf[name]));
+      if (c.order) {
+        assert.match(await p.textContent('#file-info'),
+          /^4 files from chosen, [^:]*: \.profile, a b\/c\/x\.txt, a b\/x\.txt and 1 more$/);
+      }
+      await p.click('#encrypt');
+      if (c.answer) {
+        await p.locator('#ask[open]').waitFor();
+        assert.match(await p.textContent('#ask-text'), /report\.txt\.enc/);
+        await p.click(`#ask button[value="${c.answer}"]`);
+      }
+      assert.equal(await statusMatching(p, /^(Done|Nothing|Failed|Cancelled)/),
+        c.status.replace('PICKED', picked));
+      if (c.order) {
+        assert.deepEqual(await p.locator('#results .name').allTextContents(), c.order);
+      }
+      const got = await pickedFiles(p, picked);
+      assert.deepEqual(Object.keys(got).sort(), Object.keys(c.saved).sort());
+      for (const [name, from] of Object.entries(c.saved)) {
+        const want = Buffer.isBuffer(from) ? from : cliOutput(sourceOf[from], settings);
+        assert.ok(Buffer.from(got[name]).equals(want), name);
+      }
+      // Each result's line says where it went.
+      for (const line of await p.locator('#results .line').allTextContents())
+        assert.match(line, new RegExp(`^(saved as ${picked}/|skipped: ${picked}/)`), line);
+      await p.close();
+    });
+  }
+});
+
+// Every file of the origin's private file system, as another page of the
+// origin reads it; true where one holds these bytes.
+function readableFrom(p, needle) {
+  return p.evaluate(async (bytes) => {
+    const wanted = new Uint8Array(bytes);
+    const holds = (data) => {
+      outer: for (let i = 0; i + wanted.length <= data.length; ++i) {
+        for (let j = 0; j < wanted.length; ++j) if (data[i + j] !== wanted[j]) continue outer;
+        return true;
+      }
+      return false;
+    };
+    const found = [];
+    let count = 0;
+    // What goes while it is read (the page's next opening clears up) was not readable.
+    const gone = (error) => { if (error.name !== 'NotFoundError') throw error; };
+    const walk = async (dir, at) => {
+      for await (const [name, handle] of dir.entries()) {
+        if (handle.kind === 'directory') await walk(handle, `${at}${name}/`).catch(gone);
+        else {
+          ++count;
+          const data = await handle.getFile().then((f) => f.arrayBuffer()).catch(gone);
+          if (data && holds(new Uint8Array(data))) found.push(at + name);
+        }
+      }
+    };
+    await walk(await navigator.storage.getDirectory(), '');
+    return { found, count };
+  }, [...needle]);
+}
+
+describe('no result is readable in the origin\'s storage, from another page of it', () => {
+  const cases = [
+    ['while the page is open', async () => {}],
+    ['after close', (p) => p.close()],
+    ['after reload', (p) => p.reload()],
+    ['after navigation', (p) => p.goto(new URL('/other.html', server.url).href)],
+    ['after a crash', (p) => p.goto('chrome://crash').catch(() => {})],
+  ];
+  for (const [n, [what, leave]] of cases.entries()) {
+    test(what, async () => {
+      const p = await openPage(context, server.url);
+      const file = writeInput(`kept-${n}.bin`, randomBytes(300000, 60 + n));
+      const settings = { encrypt: true, level1: true };
+      await setUp(p, file, settings);
+      await p.click('#encrypt');
+      await p.locator('#results a.save').waitFor();
+      const result = cliOutput(file, settings);
+      await leave(p);
+      const other = await context.newPage();
+      await other.goto(new URL('/other.html', server.url).href);
+      // A piece from its middle: neither the result nor any part of it.
+      const { found, count } = await readableFrom(other, result.subarray(150000, 150064));
+      assert.deepEqual(found, []);
+      if (n === 0) assert.ok(count > 0, 'the page keeps its result in the storage');
+      await other.close();
+      if (!p.isClosed()) await p.close();
+    });
+  }
+});
+
+describe('the same file chosen again after a change works', () => {
+  for (const button of ['#encrypt', '#recover']) {
+    test(button.slice(1), async () => {
+      const p = await openPage(context, server.url);
+      const file = writeInput(`again-${button.slice(1)}.txt`, Buffer.from('first words\n'.repeat(50)));
+      // Listening a round trip before the click, as in the keyboard test.
+      const choose = async () => {
+        const shown = p.waitForEvent('filechooser');
+        await p.evaluate(() => 0);
+        await p.click('#file');
+        await (await shown).setFiles(file);
+      };
+      await p.setChecked('#level1', true);
+      await choose();
+      writeInput(path.basename(file), Buffer.from('other words, longer\n'.repeat(50)));
+      await p.click(button);
+      assert.match(await statusMatching(p, /^Failed: /), /choose it again/);
+      await choose();
+      await p.click(button);
+      if (button === '#encrypt') {
+        const got = await saveResult(p);
+        assert.ok(got.bytes.equals(cliOutput(file, { encrypt: true, level1: true })));
+      } else {
+        await p.locator('#candidates tr').first().waitFor();
+      }
+      await p.close();
+    });
+  }
+});
+
+// The password is a secret: no character of it appears in the page's text,
+// its labels or its live regions, whatever the page says of it.
+describe('no password character appears in the page', () => {
+  const cases = [
+    { what: 'enciphering refused', password: 'Жук', codePage: 1252, encrypt: true,
+      said: "the password's 1st, 2nd and 3rd characters are not in windows-1252" },
+    { what: 'deciphering with a character taken as ?', password: 'Grüße Жук€', codePage: 1251,
+      encrypt: false, said: "password's 3rd and 4th characters are not in windows-1251" },
+    { what: 'a job that runs', password: 'Ωμέγα', codePage: 1253, encrypt: true, said: '' },
+  ];
+  for (const c of cases) {
+    test(c.what, async () => {
+      const p = await openPage(context, server.url);
+      const file = writeInput('secret.txt', Buffer.from('some words\n'));
+      await setUp(p, file, { level1: true, level2: true, ...c });
+      await p.click(c.encrypt ? '#encrypt' : '#decrypt');
+      await statusMatching(p, /^(Done|Encrypt refused|Decrypt refused)/);
+      const text = await p.evaluate(() => [document.body.innerText, document.title,
+        ...[...document.querySelectorAll('[aria-label], [title], [aria-valuetext]')].map((e) =>
+          `${e.getAttribute('aria-label')} ${e.title} ${e.getAttribute('aria-valuetext')}`)].join('\n'));
+      if (c.said) assert.ok(text.includes(c.said), text);
+      for (const ch of new Set(c.password.replace(/[ -~]/g, '')))
+        assert.ok(!text.includes(ch), `${ch} shown`);
+      await p.close();
+    });
+  }
+});
+
+// The flow as a user meets it: what greets the first load, a long list,
+// recover's list and the jobs after it.
+describe('the flow', () => {
+  test('the first load says nothing is wrong before anything is chosen', async () => {
+    const p = await openPage(context, server.url);
+    assert.equal(await p.textContent('#check'), '');
+    assert.equal(await p.textContent('#status'), 'Ready.');
+    await p.setInputFiles('#file', writeInput('first.txt', Buffer.from('x')));
+    await p.waitForFunction(() => document.getElementById('check').textContent !== '');
+    assert.match(await p.textContent('#check'), /^Nothing to do/);
+    await p.close();
+  });
+
+  test('200 files: a short file line, the list numbered in full', async () => {
+    const p = await openPage(context, server.url);
+    const names = Array.from({ length: 200 }, (_, i) => `file-${String(i + 1).padStart(3, '0')}.txt`);
+    await p.setInputFiles('#file', names.map((name) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(name) })));
+    const line = await p.textContent('#file-info');
+    assert.match(line, /^200 files, .*: file-001\.txt, file-002\.txt, file-003\.txt and 197 more$/);
+    await setUp(p, [], { level1: true });
+    await p.click('#encrypt');
+    await statusMatching(p, /^Done: 200 of 200 files ready to save\.$/);
+    // The marker of item 200 fits left of the list's text.
+    const room = await p.evaluate(() => parseFloat(getComputedStyle(document.getElementById('results')).paddingLeft));
+    const width = await p.evaluate(() => {
+      const probe = document.createElement('span');
+      probe.textContent = '200.';
+      document.getElementById('results').lastElementChild.append(probe);
+      const w = probe.getBoundingClientRect().width;
+      probe.remove();
+      return w;
+    });
+    assert.ok(room > width + 4, `${room} px for a ${width} px number`);
+    await p.close();
+  });
+
+  test("recover's table is in view after it, and a running job covers no control", async () => {
+    const p = await openPage(context, server.url);
+    await p.setViewportSize({ width: 800, height: 600 });
+    const text = Buffer.from('Plain words of a letter, written to be read again later.\n'.repeat(60));
+    const enciphered = writeInput('letter.txt.enc', cliOutput(writeInput('letter.txt', text),
+      { encrypt: true, level1: true }));
+    await p.setInputFiles('#file', enciphered);
+    await p.click('#recover');
+    await p.locator('#candidates tr').first().waitFor();
+    assert.equal(await p.evaluate(() => document.activeElement.id), 'candidates-heading');
+    const inView = await p.evaluate(() => {
+      const heading = document.getElementById('candidates-heading').getBoundingClientRect();
+      const first = document.querySelector('#candidates tr').getBoundingClientRect();
+      return heading.top >= 0 && first.bottom <= innerHeight;
+    });
+    assert.ok(inView, 'the heading and the first candidate on screen');
+
+    await setUp(p, writeInput('long-running.bin', randomBytes(256 * 1024 * 1024, 9)), { level1: true });
+    await p.click('#encrypt');
+    await p.waitForFunction(() => /^\d+ %, /.test(document.getElementById('progress-text').textContent));
+    for (const id of ['password', 'level1', 'code-page']) {
+      const free = await p.evaluate((control) => {
+        const element = document.getElementById(control);
+        element.scrollIntoView({ block: 'end' }); // where a panel kept in view would lie
+        const box = element.getBoundingClientRect();
+        return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2) === element;
+      }, id);
+      assert.ok(free, `${id} is covered while the job runs`);
+    }
+    await p.keyboard.press('Escape');
+    await statusMatching(p, /^Cancelled/);
+    await p.close();
+  });
+
+  // Escape as a small job ends, whichever comes first: the words and the
+  // Save links agree.
+  test('Escape as the job ends: never "Cancelled" beside a Save link', async () => {
+    const p = await openPage(context, server.url);
+    await setUp(p, writeInput('quick.bin', randomBytes(5000, 71)), { level1: true });
+    for (let round = 0; round < 5; ++round) {
+      await p.click('#encrypt', { noWaitAfter: true });
+      for (let i = 0; i < round; ++i) await p.keyboard.press('Escape');
+      await p.keyboard.press('Escape');
+      const status = await statusMatching(p, /^(Done|Cancelled)/);
+      const links = await p.locator('#results a.save').count();
+      assert.equal(links, status.startsWith('Cancelled') ? 0 : 1, status);
+      assert.doesNotMatch(status, /1 of 1/);
+    }
+    await p.close();
+  });
+
+  test("recover's list keeps every file's button after one is deciphered; a new job hides the table", async () => {
+    const p = await openPage(context, server.url);
+    const text = Buffer.from('The quick brown fox jumps over the lazy dog, again and again.\n'.repeat(60));
+    const sources = ['one.txt', 'two.txt'].map((name) => {
+      const plainFile = writeInput(name, text);
+      return writeInput(`${name}.enc`, cliOutput(plainFile, { encrypt: true, level1: true }));
+    });
+    await p.setInputFiles('#file', sources);
+    await p.click('#recover');
+    await statusMatching(p, /^Recover looked at 2 files\.$/);
+    assert.equal(await p.locator('#results button').count(), 2);
+    // Each file in turn, the second after the first's result is there.
+    for (const index of [0, 1]) {
+      await p.locator('#results button').nth(index).click();
+      await p.locator('#candidates tr').first().locator('button').click();
+      const got = await saveResult(p, index);
+      assert.ok(got.bytes.equals(text));
+      assert.equal(await p.locator('#results button', { hasText: 'Show settings' }).count(), 2);
+    }
+    await p.click('#encrypt');
+    await statusMatching(p, /^Done: 2 of 2 files ready to save\.$/);
+    assert.ok(await p.isHidden('#candidates-section'));
+    await p.close();
+  });
+});
+
 // Last: covers every page load and job above.
 test('no network request and no error, from any test above', async () => {
   const foreign = requests.filter((url) =>
-    url !== server.url && !url.startsWith('blob:') && !url.startsWith('data:') &&
+    url !== server.url && url !== new URL('/other.html', server.url).href && !url.startsWith('blob:') && !url.startsWith('data:') &&
     url !== pathToFileURL(pageFile).href);
   assert.deepEqual(foreign, []);
   assert.deepEqual(consoleErrors, []);
