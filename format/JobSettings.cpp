@@ -83,7 +83,7 @@ SettingsCheck CheckSettings(Direction direction, Levels levels, std::u32string_v
             check.Refusal = what;
             return check;
         }
-        check.Warning = what + "; taken as '?', as the window took it";
+        check.Warning = what + "; taken as '?', as Varnholt's window took it";
     }
     if (!levels.Level1 && ShiftOfPassword(password, codePage) == 0) {
         check.Refusal = ShiftZeroText;

@@ -49,8 +49,8 @@ TEST(CheckSettings, RefusesAndWarnsLikeTheCommandLine) {
          std::nullopt, "the password's 2nd character is not in windows-1251", ""},
         {"every missing character, deciphering", Direction::Decrypt, both, U"Grüße Жу", 1251,
          std::nullopt, "",
-         "the password's 3rd and 4th characters are not in windows-1251; taken as '?', as the "
-         "window took it"},
+         "the password's 3rd and 4th characters are not in windows-1251; taken as '?', as "
+         "Varnholt's window took it"},
         {"a shift of 0 alone", Direction::Encrypt, two, U"", 1252, 0,
          "nothing to do: Level 2's shift is 0 and Level 1 is off", ""},
         {"a shift of 0 alone, deciphering", Direction::Decrypt, two, U"", 1252, 0,
