@@ -159,8 +159,9 @@ def main():
             poll("the last announcement", lambda: heard and heard[-1] == 100)
             if heard != sorted(heard) or not any(0 < v < 100 for v in heard):
                 raise Failure(f"announced values: {heard}")
-            if not os.path.exists(dest) or os.path.getsize(dest) != os.path.getsize(source):
-                raise Failure("the job wrote no full destination")
+            # The gauge shows 100 with the last block; the file is closed after.
+            poll("the destination in full", lambda: os.path.exists(dest) and
+                 os.path.getsize(dest) == os.path.getsize(source))
             print(f"gauge: Value 0..100, {len(heard)} announcements, {heard[:3]} ... {heard[-3:]}")
     except Failure as e:
         print(f"FAIL: {e}")
