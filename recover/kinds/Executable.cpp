@@ -84,8 +84,12 @@ std::optional<Match> Executable(const View& v) {
         f.Contradict("relocations outside the header");
     else if (image > v.FileSize)
         f.Cut("its pages say " + std::to_string(image) + " bytes");
+    // The last page's count under 512, the pages inside the file, the header
+    // inside them: 8 bits together; pages that end where the file ends
+    // (no overlay) fix the size to the byte, 8 more.
     else
-        f.Agree("its pages (" + std::to_string(image) + " bytes) and header fit the file");
+        f.Agree("its pages (" + std::to_string(image) + " bytes) and header fit the file",
+                image == v.FileSize ? 16 : 8);
     return f.Make("DOS executable", 16);
 }
 

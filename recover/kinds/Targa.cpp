@@ -31,11 +31,14 @@ std::optional<Match> Targa(const View& v) {
                         At(last, last.size() - 18, std::string_view("TRUEVISION-XFILE.\0", 18));
     const std::uint64_t pixels =
         18 + id + mapLength * ((entry + 7u) / 8) + width * height * ((depth + 7u) / 8);
+    // The footer's 18 bytes of text (counted as 64 bits), or pixels whose
+    // count from width, height and depth is the file's size to the byte
+    // (counted as 16), make the few header values a Targa image.
     if (footer)
-        f.Agree("the Truevision footer at its end");
+        f.Agree("the Truevision footer at its end", 64);
     if (type < 8) {
         if (pixels == v.FileSize || (footer && pixels + 26 <= v.FileSize))
-            f.Agree("its pixels fill the file");
+            f.Agree("its pixels fill the file", 16);
         else if (!footer)
             return std::nullopt;
     } else if (!footer) {

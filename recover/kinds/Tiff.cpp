@@ -2,6 +2,15 @@
 
 namespace varnholt::recover::kinds {
 
+namespace {
+
+// What an entry fixes: its 16-bit type is one of 18 (11.8 bits for a field
+// at random; counted as 6, for the small numbers binary data is full of) and
+// its tag ascends. Not more than 12 entries count.
+constexpr int EntryBits = 6, MaxCountedEntries = 12;
+
+} // namespace
+
 // The first image file directory: inside the file, a sane number of
 // entries, their tags ascending and of known field types.
 std::optional<Match> Tiff(const View& v) {
@@ -40,7 +49,9 @@ std::optional<Match> Tiff(const View& v) {
                 ++checked;
             }
             if (checked > 0)
-                f.Agree(Count(checked, "directory entry", "directory entries") + " in order");
+                f.Agree(Count(checked, "directory entry", "directory entries") + " in order",
+                        static_cast<int>(std::min<std::uint64_t>(checked, MaxCountedEntries)) *
+                            EntryBits);
             else
                 f.Short();
         }
