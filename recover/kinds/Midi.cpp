@@ -26,7 +26,7 @@ std::optional<Match> Midi(const View& v) {
         f.Cut("its first track runs past the end");
     else
         f.Agree("format " + std::to_string(format) + ", " + std::to_string(tracks) +
-                " tracks, the first right after the header",
+                    " tracks, the first right after the header",
                 64);
     return f.Make("MIDI music", 32);
 }

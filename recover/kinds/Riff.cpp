@@ -81,7 +81,7 @@ std::optional<Match> Riff(const View& v) {
             else if (At(d, 8, "AVI ") || At(d, 8, "RMID"))
                 // "LIST", "hdrl" and "avih", or a MIDI header in the data
                 // chunk: 64 bits counted of the 96 or 32 fixed.
-                f.Agree("", At(d, 8, "AVI ") && Has(body, 0, 8)    ? 64
+                f.Agree("", At(d, 8, "AVI ") && Has(body, 0, 8)        ? 64
                             : At(d, at, "data") && At(body, 0, "MThd") ? 32
                                                                        : 0);
             else
