@@ -687,6 +687,45 @@ TEST(Kinds, StructureBehindEachSignature) {
     }
 }
 
+// Run-length Targa pixels without a footer: walked where the file is read
+// whole, they verify only where they give the image's pixels and end where
+// the file does.
+TEST(Kinds, RunLengthTargaWithoutFooterIsWalked) {
+    Buf b;
+    b.le(0, 1).le(0, 1).le(10, 1).fill(5).le(0, 2).le(0, 2).le(2, 2).le(2, 2);
+    b.le(24, 1).le(0, 1);
+    // A run of 3 pixels, then one literal pixel: 2 x 2.
+    const Data file = b.s("\x82\x10\x20\x30\x00\x40\x50\x60"s).d;
+    const auto whole = First(Whole(file));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->Check, Structure::Verified) << whole->Why;
+    EXPECT_EQ(whole->FixedBits, 40);
+    const struct {
+        const char* Name;
+        Data File;
+    } unchecked[] = {
+        {"a byte after the packets",
+         [&] {
+             Data d = file;
+             d.push_back(0);
+             return d;
+         }()},
+        {"packets that give more pixels",
+         [&] {
+             Data d = file;
+             d[18] = 0x83;
+             return d;
+         }()},
+        {"packets cut by the end", Data(file.begin(), file.end() - 1)},
+    };
+    for (const auto& c : unchecked) {
+        SCOPED_TRACE(c.Name);
+        const auto m = First(Whole(c.File));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->Check, Structure::Unchecked) << m->Why;
+    }
+}
+
 // A file cut short: its fields say it goes on, which is no contradiction.
 TEST(Kinds, ACutFileIsUncheckedNotContradicted) {
     for (const Case& c : Cases()) {
