@@ -51,6 +51,10 @@ import zipfile
 
 # Real files are cut here: recover reads 16 KiB, --auto writes the whole file.
 MAX_FILE = 64 * 1024
+# Kinds whose structure spans the whole file (an ELF's section table at its
+# end, a font's table directory) are taken whole, as users hold them: cut,
+# their fields would point past the end. Larger files are passed over.
+MAX_WHOLE_FILE = 4 * 1024 * 1024
 
 ENGLISH = (
     "It was the best of times, it was the worst of times, it was the age of wisdom, "
@@ -65,11 +69,11 @@ GERMAN = "Über allen Gipfeln ist Ruh, in allen Wipfeln spürest du kaum einen H
 FRENCH = "Je pense, donc je suis. L'été dernier, nous étions à la plage près de Nîmes.\n"
 POLISH = "Zażółć gęślą jaźń. Pchnąć w tę łódź jeża lub ośm skrzyń fig.\n"
 
-def files_of(pattern, minimum=64, test=None):
+def files_of(pattern, minimum=64, test=None, whole=False):
     def pick(rng, count):
         files = sorted(f for f in glob.glob(pattern, recursive=True)
                        if os.path.isfile(f) and not os.path.islink(f)
-                       and os.path.getsize(f) >= minimum)
+                       and minimum <= os.path.getsize(f) <= (MAX_WHOLE_FILE if whole else 1 << 62))
         rng.shuffle(files)
         out = []
         for f in files:
@@ -77,7 +81,7 @@ def files_of(pattern, minimum=64, test=None):
                 break
             try:
                 with open(f, "rb") as handle:
-                    data = handle.read(MAX_FILE)
+                    data = handle.read() if whole else handle.read(MAX_FILE)
             except OSError:
                 continue
             if test is None or test(data):
@@ -481,7 +485,7 @@ def family(name, make, status, ambiguous=None):
 for name, make in [
     ("c header", files_of("/usr/include/**/*.h", 512)),
     ("message catalog", files_of("/usr/share/locale/**/*.mo")),
-    ("elf executable", files_of("/usr/bin/*", 4096, is_elf)),
+    ("elf executable", files_of("/usr/bin/*", 4096, is_elf, whole=True)),
     ("copyright text", files_of("/usr/share/doc/*/copyright", 512)),
     ("python source", files_of("/usr/lib/python3*/**/*.py", 512)),
     ("shell script", files_of("/usr/bin/*", 256, is_script(b"sh"))),
@@ -495,7 +499,7 @@ for name, make in [
     ("text cp1251", text_in("cp1251", RUSSIAN)),
 ]:
     family(name, make, "fitted")
-family("font", files_of("/usr/share/fonts/**/*.[ot]tf"), "fitted")  # its check followed a run
+family("font", files_of("/usr/share/fonts/**/*.[ot]tf", whole=True), "fitted")  # its check followed a run
 for name, make in [
     ("perl module", files_of("/usr/share/perl*/**/*.pm", 512)),
     ("perl script", files_of("/usr/bin/*", 256, is_script(b"perl"))),
@@ -506,7 +510,7 @@ for name, make in [
     ("locale definition", files_of("/usr/share/i18n/locales/*", 512)),
     ("doc gz", files_of("/usr/share/doc/**/*.gz")),
     ("python bytecode", files_of("/usr/lib/python3*/**/*.pyc")),
-    ("shared library", files_of("/usr/lib/x86_64-linux-gnu/*.so.*", 4096, is_elf)),
+    ("shared library", files_of("/usr/lib/x86_64-linux-gnu/*.so.*", 4096, is_elf, whole=True)),
     ("static library", files_of("/usr/lib/x86_64-linux-gnu/*.a")),
     ("log file", generated(log_file)),
     ("define header", generated(define_header)),

@@ -61,8 +61,9 @@ std::optional<Match> Bitmap(const View& v) {
         f.Cut("the pixels at " + std::to_string(offset) + " lie past the end");
 
     // Some writers leave a byte or two after the size they declare.
+    // A 32-bit field that equals the file's size: counted as 16 bits.
     if (size == v.FileSize)
-        f.Agree("its size field matches the file");
+        f.Agree("its size field matches the file", 16);
     else if (size > v.FileSize)
         f.Cut("its size field says " + std::to_string(size) + " bytes");
     else if (size != 0 && size <= offset)

@@ -26,8 +26,11 @@ std::optional<Match> Cabinet(const View& v) {
         f.Cut("its size says " + std::to_string(size) + " bytes");
     else if (size < v.FileSize)
         f.Contradict("its size says " + std::to_string(size) + " bytes");
+    // Twelve reserved zero bytes (counted as 24 bits, zeros being common),
+    // the version's two bytes (8) and a 32-bit size that is the file's to
+    // the byte (16).
     else
-        f.Agree("its size matches the file");
+        f.Agree("its size matches the file", 24 + 8 + 16);
     return f.Make("Microsoft cabinet", 32);
 }
 

@@ -43,6 +43,25 @@ Match Pe(const View& v, Bytes h, std::uint64_t at) {
     return f.Make(dll ? "Windows DLL (PE)" : "Windows program (PE)", 16 + 32 + 16);
 }
 
+// The entry point and the relocations a loader patches lie inside the load
+// module: 4 bits each (a segment and offset at random land inside a small
+// program's module about one time in a thousand), for the entry and at most
+// 8 relocations, counted only where all of them do.
+int LoadModuleBits(Bytes d, std::uint64_t module, std::uint64_t count) {
+    constexpr int PlaceBits = 4;
+    constexpr std::uint64_t MaxCountedRelocations = 8;
+    const auto inside = [&](std::uint64_t at) {
+        return Has(d, at, 4) && Le16(d, at + 2) * 16ull + Le16(d, at) < module;
+    };
+    if (!inside(20)) // IP, then CS
+        return 0;
+    const std::uint64_t table = Le16(d, 24), counted = std::min(count, MaxCountedRelocations);
+    for (std::uint64_t i = 0; i < counted; ++i)
+        if (!inside(table + 4 * i))
+            return PlaceBits;
+    return PlaceBits * static_cast<int>(1 + counted);
+}
+
 } // namespace
 
 // MZ: a DOS program, or the stub of a Windows one whose e_lfanew leads to its
@@ -84,8 +103,12 @@ std::optional<Match> Executable(const View& v) {
         f.Contradict("relocations outside the header");
     else if (image > v.FileSize)
         f.Cut("its pages say " + std::to_string(image) + " bytes");
+    // The last page's count under 512, the pages inside the file, the header
+    // inside them: 8 bits together; pages that end where the file ends
+    // (no overlay) fix the size to the byte, 8 more.
     else
-        f.Agree("its pages (" + std::to_string(image) + " bytes) and header fit the file");
+        f.Agree("its pages (" + std::to_string(image) + " bytes) and header fit the file",
+                (image == v.FileSize ? 16 : 8) + LoadModuleBits(d, image - header, count));
     return f.Make("DOS executable", 16);
 }
 

@@ -33,7 +33,7 @@ Match Findings::Make(std::string kind, int fixedBits, std::uint64_t offset) cons
     m.Why =
         "signature of " + kind + (offset ? " at offset " + std::to_string(offset) : "") + notes_;
     m.Kind = std::move(kind);
-    m.FixedBits = fixedBits;
+    m.FixedBits = fixedBits + (contradicted_ ? 0 : bits_);
     m.Cut = cut_ && !contradicted_;
     if (contradicted_)
         m.Check = Structure::Contradicted;

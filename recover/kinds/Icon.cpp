@@ -18,6 +18,8 @@ std::optional<Match> Icon(const View& v) {
     Findings f;
     const std::uint64_t directory = 6 + 16 * count;
     std::uint64_t checked = 0;
+    constexpr std::uint64_t MaxCountedImages = 8;
+    int bits = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t at = 6 + 16 * i;
         if (!Has(d, at, 16))
@@ -31,15 +33,20 @@ std::optional<Match> Icon(const View& v) {
             f.Cut("image " + std::to_string(i) + " runs past the end");
             break;
         }
-        if (const auto image = Slice(v, offset, 8);
-            image && !At(*image, 0, "\x89PNG") && Le32(*image, 0) != 40 && Le32(*image, 0) != 12)
+        const auto image = Slice(v, offset, 8);
+        if (image && !At(*image, 0, "\x89PNG") && Le32(*image, 0) != 40 && Le32(*image, 0) != 12)
             return std::nullopt;
+        // An image inside the file (counted as 4 bits) that begins where
+        // its offset says with a PNG's magic or a DIB header's 32-bit size
+        // (counted as 16); not more than 8 images count.
+        if (checked < MaxCountedImages)
+            bits += 4 + (image ? 16 : 0);
         ++checked;
     }
     if (checked == 0)
         f.Short();
     else
-        f.Agree(Count(checked, "image", "images") + " inside the file");
+        f.Agree(Count(checked, "image", "images") + " inside the file", bits);
     return f.Make(kind, 32 + 16);
 }
 

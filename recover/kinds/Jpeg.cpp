@@ -7,10 +7,20 @@ namespace {
 // The segments before the scan: each a marker and a length that leads to the
 // next marker, until the start of scan. A frame header's and the scan
 // header's lengths follow from their component counts.
+//
+// What the chain fixes: every marker a length led to is a 0xFF where the
+// length says (8 bits; the marker code's range is not counted), and a frame
+// or scan header whose length its component count implies another 8. Not
+// more than 8 markers count: a long chain is certain long before.
+constexpr int MarkerBits = 8, HeaderBits = 8, MaxCountedMarkers = 8;
+
 void Segments(const View& v, Findings& f) {
     const Bytes d = v.Head;
     std::uint64_t at = 2;
-    int segments = 0;
+    int segments = 0, bits = 0;
+    const auto led = [&](int markers) {
+        return std::min(markers, MaxCountedMarkers) * MarkerBits + bits;
+    };
     for (int i = 0; i < 64; ++i) {
         while (U8(d, at) == 0xFF && U8(d, at + 1) == 0xFF) // fill bytes
             ++at;
@@ -33,12 +43,16 @@ void Segments(const View& v, Findings& f) {
             f.Contradict("a frame header of " + std::to_string(length) + " bytes");
             return;
         }
+        if (frame && Has(d, at + 9, 1))
+            bits += HeaderBits;
         if (marker == 0xDA) {
             if (Has(d, at + 4, 1) && length != 6 + 2ull * d[Index(at + 4)]) {
                 f.Contradict("a scan header of " + std::to_string(length) + " bytes");
                 return;
             }
-            f.Agree(Count(segments, "segment", "segments") + " lead to the scan");
+            if (Has(d, at + 4, 1))
+                bits += HeaderBits;
+            f.Agree(Count(segments, "segment", "segments") + " lead to the scan", led(segments));
             return;
         }
         at += 2 + length;
@@ -49,7 +63,8 @@ void Segments(const View& v, Findings& f) {
         ++segments;
     }
     if (segments > 0)
-        f.Agree(Count(segments, "segment", "segments") + " chain in the sample");
+        f.Agree(Count(segments, "segment", "segments") + " chain in the sample",
+                led(segments - 1)); // the last length led out of the sample
     else
         f.Short();
 }

@@ -3,7 +3,9 @@
 namespace varnholt::recover::kinds {
 
 // A standard MIDI file: a header of 6 bytes with a format of 0, 1 or 2 and
-// its tracks, then the first track right after it.
+// its tracks, then the first track right after it. The header's length (a
+// 32-bit 6) and the track's magic fix 64 bits beyond MThd; the format and
+// counts are not counted.
 std::optional<Match> Midi(const View& v) {
     const Bytes d = v.Head;
     if (!At(d, 0, "MThd"))
@@ -24,7 +26,8 @@ std::optional<Match> Midi(const View& v) {
         f.Cut("its first track runs past the end");
     else
         f.Agree("format " + std::to_string(format) + ", " + std::to_string(tracks) +
-                " tracks, the first right after the header");
+                    " tracks, the first right after the header",
+                64);
     return f.Make("MIDI music", 32);
 }
 

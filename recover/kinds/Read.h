@@ -106,8 +106,12 @@ template <std::integral N> std::string Count(N n, std::string_view one, std::str
 // and nothing was out of the sample's reach that the check needed.
 class Findings {
   public:
-    void Agree(std::string what) {
+    // bits: what the agreeing fields fix beyond the magic, counted as a
+    // reading that is not this kind would match them by chance (a byte that
+    // must be 0xFF, a 16-bit field in a range of 18), and never more.
+    void Agree(std::string what, int bits = 0) {
         ++agreed_;
+        bits_ += bits;
         Note(std::move(what));
     }
     void Contradict(std::string what) {
@@ -134,7 +138,7 @@ class Findings {
         if (!what.empty())
             notes_ += "; " + what;
     }
-    int agreed_ = 0;
+    int agreed_ = 0, bits_ = 0;
     bool contradicted_ = false, cut_ = false, short_ = false, headerless_ = false;
     std::string notes_;
 };

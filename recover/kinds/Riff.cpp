@@ -28,7 +28,10 @@ void Format(Bytes c, std::uint64_t size, Findings& f) {
         f.Contradict("PCM fields that do not agree");
         return;
     }
-    f.Agree(Count(channels, "channel", "channels") + " at " + std::to_string(rate) + " Hz");
+    // PCM's block size and byte rate follow from the other fields: counted
+    // as 16 bits; another format's sane ranges are not counted.
+    f.Agree(Count(channels, "channel", "channels") + " at " + std::to_string(rate) + " Hz",
+            tag == 1 ? 16 : 0);
 }
 
 } // namespace
@@ -48,8 +51,9 @@ std::optional<Match> Riff(const View& v) {
         return std::nullopt;
     Findings f;
     const std::uint64_t end = Le32(d, 4) + 8ull;
+    // A 32-bit size that is the file's to the byte: counted as 16 bits.
     if (end == v.FileSize || (end + 1 == v.FileSize && end % 2 == 1))
-        f.Agree("its size matches the file");
+        f.Agree("its size matches the file", 16);
     else if (end > v.FileSize)
         f.Cut("its size says " + std::to_string(end) + " bytes");
     else if (end < 20)
@@ -74,6 +78,12 @@ std::optional<Match> Riff(const View& v) {
                 f.Contradict("no MIDI header in its data chunk");
             else if (At(d, 8, "WEBP") && !At(d, at, "VP8"))
                 f.Contradict("no VP8 chunk first");
+            else if (At(d, 8, "AVI ") || At(d, 8, "RMID"))
+                // "LIST", "hdrl" and "avih", or a MIDI header in the data
+                // chunk: 64 bits counted of the 96 or 32 fixed.
+                f.Agree("", At(d, 8, "AVI ") && Has(body, 0, 8)        ? 64
+                            : At(d, at, "data") && At(body, 0, "MThd") ? 32
+                                                                       : 0);
             else
                 f.Agree("");
         }

@@ -2,6 +2,27 @@
 
 namespace varnholt::recover::kinds {
 
+namespace {
+
+// Where run-length packets that give exactly width x height pixels end,
+// walked over a file read whole; 0 where they run past its end or give
+// more pixels.
+std::uint64_t PacketsEnd(Bytes d, std::uint64_t at, std::uint64_t pixels, std::uint64_t size) {
+    while (pixels > 0) {
+        if (!Has(d, at, 1))
+            return 0;
+        const std::uint8_t packet = d[Index(at)];
+        const std::uint64_t count = (packet & 0x7Fu) + 1u;
+        if (count > pixels)
+            return 0;
+        at += 1 + (packet & 0x80 ? size : count * size);
+        pixels -= count;
+    }
+    return at <= d.size() ? at : 0;
+}
+
+} // namespace
+
 // A Targa image has no magic at its start: a colour map type and image
 // type from a few values, a colour map only where the type needs one, a
 // depth that fits the type. Its structure is what makes it one: the size
@@ -31,15 +52,25 @@ std::optional<Match> Targa(const View& v) {
                         At(last, last.size() - 18, std::string_view("TRUEVISION-XFILE.\0", 18));
     const std::uint64_t pixels =
         18 + id + mapLength * ((entry + 7u) / 8) + width * height * ((depth + 7u) / 8);
+    // The footer's 18 bytes of text (counted as 64 bits), or pixels whose
+    // count from width, height and depth is the file's size to the byte
+    // (counted as 16), make the few header values a Targa image.
     if (footer)
-        f.Agree("the Truevision footer at its end");
+        f.Agree("the Truevision footer at its end", 64);
     if (type < 8) {
         if (pixels == v.FileSize || (footer && pixels + 26 <= v.FileSize))
-            f.Agree("its pixels fill the file");
+            f.Agree("its pixels fill the file", 16);
         else if (!footer)
             return std::nullopt;
     } else if (!footer) {
-        f.Short(); // run-length pixels: no size to compare
+        // Run-length pixels, walked where the file is read whole: packets
+        // that give the image's pixels and end where the file ends fix its
+        // size to the byte (counted as 16 bits).
+        const std::uint64_t start = 18 + id + mapLength * ((entry + 7u) / 8);
+        if (v.Whole() && PacketsEnd(d, start, width * height, (depth + 7u) / 8) == v.FileSize)
+            f.Agree("its run-length packets fill the file", 16);
+        else
+            f.Short();
     }
     return f.Make("Targa image", 24);
 }

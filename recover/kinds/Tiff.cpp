@@ -2,6 +2,51 @@
 
 namespace varnholt::recover::kinds {
 
+namespace {
+
+// What an entry fixes: its 16-bit type is one of 18 (11.8 bits for a field
+// at random; counted as 6, for the small numbers binary data is full of) and
+// its tag ascends; a value too long for the entry lies inside the file (a
+// 32-bit offset below the file's size: counted as 4). Not more than 12
+// entries count.
+constexpr int EntryBits = 6, ValueBits = 4, MaxCountedEntries = 12;
+
+// What a 32-bit offset below the file's size fixes: the bits of the
+// offsets beyond the file, at most 8.
+int InsideBits(std::uint64_t fileSize) {
+    int bits = 32;
+    while (bits > 0 && fileSize > (std::uint64_t{1} << (32 - bits)))
+        --bits;
+    return std::min(bits, 8);
+}
+
+// The bytes of a field type's value, 0 for a type this check does not size.
+std::uint64_t TypeSize(std::uint32_t type) {
+    switch (type) {
+    case 1: // BYTE
+    case 2: // ASCII
+    case 6: // SBYTE
+    case 7: // UNDEFINED
+        return 1;
+    case 3: // SHORT
+    case 8: // SSHORT
+        return 2;
+    case 4:  // LONG
+    case 9:  // SLONG
+    case 11: // FLOAT
+    case 13: // IFD
+        return 4;
+    case 5:  // RATIONAL
+    case 10: // SRATIONAL
+    case 12: // DOUBLE
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 // The first image file directory: inside the file, a sane number of
 // entries, their tags ascending and of known field types.
 std::optional<Match> Tiff(const View& v) {
@@ -26,6 +71,7 @@ std::optional<Match> Tiff(const View& v) {
         } else {
             std::uint32_t previous = 0;
             std::uint64_t checked = 0;
+            int bits = 0;
             for (std::uint64_t i = 0; i < entries; ++i) {
                 const auto e = Slice(v, ifd + 2 + 12 * i, 12);
                 if (!e)
@@ -36,11 +82,19 @@ std::optional<Match> Tiff(const View& v) {
                                  std::to_string(tag) + ", type " + std::to_string(type) + ")");
                     break;
                 }
+                const std::uint64_t bytes = TypeSize(type) * U32(*e, 4, little);
+                if (bytes > 4 && U32(*e, 8, little) + bytes > v.FileSize) {
+                    f.Cut("the value of tag " + std::to_string(tag) + " lies past the end");
+                    break;
+                }
                 previous = tag;
+                if (checked < MaxCountedEntries)
+                    bits += EntryBits + (bytes > 4 ? ValueBits : 0);
                 ++checked;
             }
             if (checked > 0)
-                f.Agree(Count(checked, "directory entry", "directory entries") + " in order");
+                f.Agree(Count(checked, "directory entry", "directory entries") + " in order",
+                        InsideBits(v.FileSize) + bits); // and the directory's offset
             else
                 f.Short();
         }

@@ -55,11 +55,16 @@ void EndRecord(const View& v, Findings& f) {
                          " bytes at " + std::to_string(offset) + ") does not fit");
             return;
         }
-        if (const auto header = Slice(v, offset, 4); header && !At(*header, 0, "PK\x01\x02")) {
+        const auto header = Slice(v, offset, 4);
+        if (header && !At(*header, 0, "PK\x01\x02")) {
             f.Contradict("no central directory at " + std::to_string(offset));
             return;
         }
-        f.Agree("its end record lists " + Count(entries, "entry", "entries") + " inside the file");
+        // The end record's magic where its comment length puts it: 48 bits,
+        // less the places searched, counted as 16; the central directory's
+        // magic where the record says, 32 bits, counted as 16.
+        f.Agree("its end record lists " + Count(entries, "entry", "entries") + " inside the file",
+                16 + (header ? 16 : 0));
         return;
     }
     // A comment may be up to 65535 bytes long.

@@ -562,11 +562,11 @@ struct Case {
 
 std::vector<Case> Cases() {
     return {
-        {"24-bit bitmap", Bmp24(), "BMP image", 40, [](Data& d) { PutLe(d, 2, 40, 4); }, 20},
-        {"palette bitmap", BmpPalette(), "BMP image", 40, [](Data& d) { PutLe(d, 46, 300, 4); },
+        {"24-bit bitmap", Bmp24(), "BMP image", 56, [](Data& d) { PutLe(d, 2, 40, 4); }, 20},
+        {"palette bitmap", BmpPalette(), "BMP image", 56, [](Data& d) { PutLe(d, 46, 300, 4); },
          20},
-        {"RLE bitmap", BmpRle8(), "BMP image", 40, [](Data& d) { PutLe(d, 28, 24, 2); }, 20},
-        {"DOS program", DosProgram(), "DOS executable", 16, [](Data& d) { PutLe(d, 2, 600, 2); },
+        {"RLE bitmap", BmpRle8(), "BMP image", 56, [](Data& d) { PutLe(d, 28, 24, 2); }, 20},
+        {"DOS program", DosProgram(), "DOS executable", 36, [](Data& d) { PutLe(d, 2, 600, 2); },
          20},
         {"PE program", PeProgram(0x102), "Windows program (PE)", 64,
          [](Data& d) { PutLe(d, 0x86, 0, 2); }, 0},
@@ -574,27 +574,27 @@ std::vector<Case> Cases() {
          [](Data& d) { PutLe(d, 0x84, 0x1234, 2); }, 0},
         {"compound document", Compound(), "Office document (OLE2: doc, xls, ppt, msi)", 64,
          [](Data& d) { PutLe(d, 0x1E, 10, 2); }, 100},
-        {"ZIP archive", Zip(), "ZIP archive", 48, [](Data& d) { PutLe(d, 104, 90, 4); }, 20},
-        {"JPEG image", Jpeg(), "JPEG image", 28, [](Data& d) { PutBe(d, 91, 0x12, 2); }, 4},
-        {"WAV audio", Wav(), "WAV audio", 64, [](Data& d) { PutLe(d, 28, 9000, 4); }, 12},
-        {"AVI video", Avi(), "AVI video", 64, [](Data& d) { PutLe(d, 4, 4, 4); }, 12},
-        {"RIFF MIDI", Rmid(), "MIDI music (RIFF)", 64, [](Data& d) { d[23] = 'x'; }, 12},
-        {"MIDI music", MidiTrack(), "MIDI music", 32, [](Data& d) { PutBe(d, 4, 7, 4); }, 10},
-        {"cabinet", Cabinet(), "Microsoft cabinet", 32, [](Data& d) { PutLe(d, 8, 60, 4); }, 20},
+        {"ZIP archive", Zip(), "ZIP archive", 80, [](Data& d) { PutLe(d, 104, 90, 4); }, 20},
+        {"JPEG image", Jpeg(), "JPEG image", 68, [](Data& d) { PutBe(d, 91, 0x12, 2); }, 4},
+        {"WAV audio", Wav(), "WAV audio", 96, [](Data& d) { PutLe(d, 28, 9000, 4); }, 12},
+        {"AVI video", Avi(), "AVI video", 144, [](Data& d) { PutLe(d, 4, 4, 4); }, 12},
+        {"RIFF MIDI", Rmid(), "MIDI music (RIFF)", 112, [](Data& d) { d[23] = 'x'; }, 12},
+        {"MIDI music", MidiTrack(), "MIDI music", 96, [](Data& d) { PutBe(d, 4, 7, 4); }, 10},
+        {"cabinet", Cabinet(), "Microsoft cabinet", 80, [](Data& d) { PutLe(d, 8, 60, 4); }, 20},
         {"PNG image", Png(), "PNG image", 64, [](Data& d) { d[20] ^= 1; }, 20},
         {"GIF image", Gif(), "GIF image", 48, [](Data& d) { PutLe(d, 6, 0, 2); }, 10},
-        {"little-endian TIFF", Tiff(true), "TIFF image", 32, [](Data& d) { PutLe(d, 22, 255, 2); },
+        {"little-endian TIFF", Tiff(true), "TIFF image", 58, [](Data& d) { PutLe(d, 22, 255, 2); },
          6},
-        {"big-endian TIFF", Tiff(false), "TIFF image", 32, [](Data& d) { PutBe(d, 22, 255, 2); },
+        {"big-endian TIFF", Tiff(false), "TIFF image", 58, [](Data& d) { PutBe(d, 22, 255, 2); },
          6},
         {"tar archive", Tar(), "tar archive", 40, [](Data& d) { d[0] = 'b'; }, 300},
         {"ar archive", Ar(), "ar archive", 64, [](Data& d) { d[8 + 58] = 'x'; }, 30},
-        {"icon", Icon(1), "Windows icon", 48, [](Data& d) { PutLe(d, 18, 2, 4); }, 6, true},
-        {"cursor", Icon(2), "Windows cursor", 48, [](Data& d) { PutLe(d, 14, 8, 4); }, 6, true},
+        {"icon", Icon(1), "Windows icon", 68, [](Data& d) { PutLe(d, 18, 2, 4); }, 6, true},
+        {"cursor", Icon(2), "Windows cursor", 68, [](Data& d) { PutLe(d, 14, 8, 4); }, 6, true},
         {"PCX image", Pcx(), "PCX image", 40, [](Data& d) { d[d.size() - 769] = 0x0D; }, 128, true},
-        {"Targa image", Targa(false), "Targa image", 24, [](Data& d) { PutLe(d, 12, 3, 2); }, 0,
+        {"Targa image", Targa(false), "Targa image", 40, [](Data& d) { PutLe(d, 12, 3, 2); }, 0,
          true},
-        {"run-length Targa image", Targa(true), "Targa image", 24,
+        {"run-length Targa image", Targa(true), "Targa image", 88,
          [](Data& d) { PutLe(d, 12, 0, 2); }, 0, true},
         {"MOD module", Mod(), "MOD music module", 32, [](Data& d) { d[950] = 0; }, 0},
         {"S3M module", S3m(), "S3M music module", 32, [](Data& d) { d[29] = 17; }, 0x62},
@@ -684,6 +684,45 @@ TEST(Kinds, StructureBehindEachSignature) {
             ASSERT_TRUE(cut);
             EXPECT_EQ(cut->Check, Structure::Unchecked) << cut->Why;
         }
+    }
+}
+
+// Run-length Targa pixels without a footer: walked where the file is read
+// whole, they verify only where they give the image's pixels and end where
+// the file does.
+TEST(Kinds, RunLengthTargaWithoutFooterIsWalked) {
+    Buf b;
+    b.le(0, 1).le(0, 1).le(10, 1).fill(5).le(0, 2).le(0, 2).le(2, 2).le(2, 2);
+    b.le(24, 1).le(0, 1);
+    // A run of 3 pixels, then one literal pixel: 2 x 2.
+    const Data file = b.s("\x82\x10\x20\x30\x00\x40\x50\x60"s).d;
+    const auto whole = First(Whole(file));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->Check, Structure::Verified) << whole->Why;
+    EXPECT_EQ(whole->FixedBits, 40);
+    const struct {
+        const char* Name;
+        Data File;
+    } unchecked[] = {
+        {"a byte after the packets",
+         [&] {
+             Data d = file;
+             d.push_back(0);
+             return d;
+         }()},
+        {"packets that give more pixels",
+         [&] {
+             Data d = file;
+             d[18] = 0x83;
+             return d;
+         }()},
+        {"packets cut by the end", Data(file.begin(), file.end() - 1)},
+    };
+    for (const auto& c : unchecked) {
+        SCOPED_TRACE(c.Name);
+        const auto m = First(Whole(c.File));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->Check, Structure::Unchecked) << m->Why;
     }
 }
 

@@ -79,6 +79,48 @@ Data Png() {
     return out;
 }
 
+// A baseline JPEG: its segments chain from marker to marker up to the
+// scan, whose data (random bytes, as compressed data is) says nothing by
+// its statistics; only the chain's fixed bytes tell the setting.
+Data Jpeg() {
+    Data out = {0xFF, 0xD8};
+    const auto segment = [&](std::uint8_t marker, Data body) {
+        const auto length = static_cast<std::uint16_t>(body.size() + 2);
+        out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8),
+                               static_cast<std::uint8_t>(length)});
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    segment(0xE0, Of(std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14)));
+    segment(0xDB, Data(65, 3));
+    segment(0xC0, {8, 0, 64, 0, 64, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
+    segment(0xC4, Data(30, 1));
+    segment(0xDA, {3, 1, 0, 2, 0x11, 3, 0x11, 0, 0x3F, 0});
+    std::mt19937 random(3);
+    for (int i = 0; i < 3000; ++i) {
+        const auto b = static_cast<std::uint8_t>(random());
+        out.push_back(b);
+        if (b == 0xFF)
+            out.push_back(0); // a stuffed byte
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A standard MIDI file of one track: its header's length and the track's
+// magic fix the setting; the events, a few small numbers, fit any shift.
+Data Midi() {
+    Data track;
+    for (int i = 0; i < 300; ++i) {
+        const auto note = static_cast<std::uint8_t>(48 + i * 7 % 24);
+        track.insert(track.end(), {0x00, 0x90, note, 0x50, 0x60, 0x80, note, 0x00});
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Data out = Of(std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18));
+    Put32(out, static_cast<std::uint32_t>(track.size()), true);
+    out.insert(out.end(), track.begin(), track.end());
+    return out;
+}
+
 Data Utf16(const std::string& ascii, bool big, bool bom) {
     Data out;
     if (bom)
@@ -169,6 +211,9 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         {"English text", Of(Repeat(Prose, 6)), ""},
         {"UTF-8 text", Of(Repeat(Utf8Prose, 6)), ""},
         {"PNG image", Png(), ""},
+        // Their checked fields, not their magic alone, carry the evidence.
+        {"JPEG image", Jpeg(), ""},
+        {"MIDI music", Midi(), ""},
         // Lower-case text whose reading 32 lower starts "RIFF\0ON\0WAVE".
         {"text that reads as a signature elsewhere", Of("riff on waves, " + Repeat(Prose, 6)), ""},
         {"text with NULs", Of(withNuls), "kind"},
@@ -317,3 +362,28 @@ TEST(Witnesses, TheReportListsTheWitnessesAndWordsInTheOrderItDecides) {
 }
 
 } // namespace
+
+// A structure tells Level 1 only where the swapped reading fails it; where
+// both readings pass, the compression witness is asked all the same.
+TEST(Witnesses, AStructureBothReadingsPassLeavesLevel1ToCompression) {
+    const Data enciphered = Encipher(Of(Repeat(Prose, 6)), true, 40);
+    Ranking ranking;
+    ranking.Margin = 1000;
+    kinds::Match m;
+    m.Kind = "some kind";
+    m.Why = "checked";
+    m.FixedBits = 64;
+    m.Check = kinds::Structure::Verified;
+    for (const bool swappedToo : {false, true}) {
+        SCOPED_TRACE(swappedToo ? "both readings pass" : "the swapped reading fails");
+        const BestReading best{{true, 40}, "some kind", ByteClass::Binary, m,
+                               false,      50,          swappedToo};
+        const auto witnesses = AskWitnesses(FileSample::Whole(enciphered), best, ranking);
+        const Witness& level1 = witnesses.back();
+        ASSERT_EQ(level1.Name, "level 1");
+        EXPECT_EQ(level1.Applies, swappedToo) << level1.Why;
+        if (swappedToo) {
+            EXPECT_TRUE(level1.Agrees) << level1.Why;
+        }
+    }
+}
