@@ -10,8 +10,7 @@ nothing), all enciphered with one random setting. It prints by family the
 files, those --auto wrote alone, and those the pool wrote right and wrong
 (goal: 0 wrong). With --mixed, 0 to 2 files of each folder are enciphered
 with other settings, a false claim of one password: a piece that says
-nothing about its settings is then written wrongly on the claim, which is
-what the option takes on trust.
+nothing about its settings must then be refused, not written on the claim.
 
 usage: same_settings_eval.py [--cli PATH] [--seed S] [--folders N] [--mixed]
 """

@@ -92,6 +92,27 @@ TEST(RankTogether, RefusesAFileWhoseOwnReadingContradicts) {
     EXPECT_NE(pooled.Refused[3].find("shift 41"), std::string::npos) << pooled.Refused[3];
 }
 
+TEST(RankTogether, WritesNoFileOnTheClaimOfOnePasswordAlone) {
+    std::vector<PoolFile> files;
+    for (const std::string& text : Notes)
+        files.push_back(Pooled(text, true, 40));
+    // Random bytes, as a piece of a compressed file reads: nothing in them
+    // says which password they had, so the pool's word is all there is.
+    std::mt19937 noise(3);
+    std::string bytes(2000, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(noise());
+    files.push_back(Pooled(bytes, true, 40));
+    const PooledRanking pooled = RankTogether(files);
+    EXPECT_EQ(pooled.Unsure, "");
+    ASSERT_FALSE(pooled.Candidates.empty());
+    EXPECT_TRUE(Names(pooled.Candidates[0], true, 40));
+    for (std::size_t i = 0; i + 1 < files.size(); ++i)
+        EXPECT_EQ(pooled.Refused[i], "") << i;
+    EXPECT_NE(pooled.Refused.back().find("say nothing"), std::string::npos)
+        << pooled.Refused.back();
+}
+
 TEST(RankTogether, IsUnsureWhereTheFilesDisagree) {
     // Half the files under one password, half under another.
     std::vector<PoolFile> halves;
