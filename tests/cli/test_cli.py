@@ -1584,6 +1584,17 @@ class Recover(Scratch):
         self.assertIn(b"not deciphered: the files together:", r.stderr)
         self.assertEqual(self.written("plain"), [])
 
+        # Files that are not enciphered at all: no copy of them as they are.
+        shutil.rmtree(self.path("notes"))
+        os.mkdir(self.path("notes"))
+        for i in range(4):
+            self.write(f"notes/plain{i}.txt", (ENGLISH * (i + 1)).encode())
+        r = run(["decrypt", "--auto", "--same-settings", "-r", self.path("notes"),
+                 "--output-dir", self.path("plain")])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"they look plain already", r.stderr)
+        self.assertEqual(self.written("plain"), [])
+
         for args, message in [(["decrypt", "--same-settings", "-r", self.path("notes"),
                                 "--output-dir", self.path("plain")], "goes with --auto"),
                               (["decrypt", "--auto", "--same-settings", self.path("a"),
