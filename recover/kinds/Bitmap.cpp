@@ -77,6 +77,11 @@ std::optional<Match> Bitmap(const View& v) {
             f.Cut("its pixels end at " + std::to_string(end));
         else
             f.Agree("its pixel rows fit the file");
+        f.Payload(offset, end);
+    } else if (compression == 1 || compression == 2) {
+        // Run-length pixels: their counts and escapes are framed too, but
+        // they are read as a whole, up to the size declared.
+        f.Payload(offset, size == v.FileSize ? size : offset);
     }
     return f.Make("BMP image", bits);
 }

@@ -41,6 +41,8 @@ Match Findings::Make(std::string kind, int fixedBits, std::uint64_t offset) cons
         m.Check = Structure::Unchecked;
     else
         m.Check = Structure::Verified;
+    if (m.Check == Structure::Verified)
+        m.Payload = payload_;
     return m;
 }
 

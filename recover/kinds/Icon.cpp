@@ -39,6 +39,12 @@ std::optional<Match> Icon(const View& v) {
         // An image inside the file (counted as 4 bits) that begins where
         // its offset says with a PNG's magic or a DIB header's 32-bit size
         // (counted as 16); not more than 8 images count.
+        // A DIB's pixels and mask, after its header and palette.
+        if (const auto dib = Slice(v, offset, 40); dib && Le32(*dib, 0) == 40) {
+            const std::uint64_t depth = Le16(*dib, 14), used = Le32(*dib, 32);
+            const std::uint64_t palette = 4 * (used ? used : depth <= 8 ? 1u << depth : 0);
+            f.Payload(offset + 40 + palette, offset + size);
+        }
         if (checked < MaxCountedImages)
             bits += 4 + (image ? 16 : 0);
         ++checked;

@@ -126,6 +126,11 @@ class Findings {
         cut_ = true;
     }
     void Short() { short_ = true; }
+    // Data the fields frame: counted only where the structure verifies.
+    void Payload(std::uint64_t from, std::uint64_t to) {
+        if (from < to)
+            payload_.push_back({from, to});
+    }
     // A kind without magic at its start: what matched is its structure.
     void Headerless() { headerless_ = true; }
     bool Contradicted() const { return contradicted_; }
@@ -141,6 +146,7 @@ class Findings {
     int agreed_ = 0, bits_ = 0;
     bool contradicted_ = false, cut_ = false, short_ = false, headerless_ = false;
     std::string notes_;
+    std::vector<Range> payload_;
 };
 
 } // namespace varnholt::recover::kinds

@@ -87,6 +87,11 @@ std::optional<Match> Riff(const View& v) {
             else
                 f.Agree("");
         }
+        // A WAV's samples and an AVI's frames.
+        if (At(d, 8, "WAVE") && At(d, at, "data"))
+            f.Payload(at + 8, at + 8 + size);
+        else if (At(d, 8, "AVI ") && At(d, at, "LIST") && At(d, at + 8, "movi"))
+            f.Payload(at + 12, at + 8 + size);
         at += 8 + size + size % 2;
         if (at > v.FileSize) {
             f.Cut("a chunk runs past the end");

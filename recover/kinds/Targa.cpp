@@ -72,6 +72,9 @@ std::optional<Match> Targa(const View& v) {
         else
             f.Short();
     }
+    // The pixels after the header, its id and its colour map.
+    f.Payload(18 + id + mapLength * ((entry + 7u) / 8),
+              footer ? v.FileSize - std::min<std::uint64_t>(v.FileSize, 26) : v.FileSize);
     return f.Make("Targa image", 24);
 }
 

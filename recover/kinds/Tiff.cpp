@@ -70,7 +70,7 @@ std::optional<Match> Tiff(const View& v) {
             f.Contradict(Count(entries, "directory entry", "directory entries"));
         } else {
             std::uint32_t previous = 0;
-            std::uint64_t checked = 0;
+            std::uint64_t checked = 0, strip = 0, stripBytes = 0;
             int bits = 0;
             for (std::uint64_t i = 0; i < entries; ++i) {
                 const auto e = Slice(v, ifd + 2 + 12 * i, 12);
@@ -87,11 +87,17 @@ std::optional<Match> Tiff(const View& v) {
                     f.Cut("the value of tag " + std::to_string(tag) + " lies past the end");
                     break;
                 }
+                // A single strip's offset and size: its pixels.
+                if ((tag == 273 || tag == 279) && U32(*e, 4, little) == 1)
+                    (tag == 273 ? strip : stripBytes) =
+                        type == 3 ? U16(*e, 8, little) : U32(*e, 8, little);
                 previous = tag;
                 if (checked < MaxCountedEntries)
                     bits += EntryBits + (bytes > 4 ? ValueBits : 0);
                 ++checked;
             }
+            if (strip >= 8 && stripBytes > 0 && strip + stripBytes <= v.FileSize)
+                f.Payload(strip, strip + stripBytes);
             if (checked > 0)
                 f.Agree(Count(checked, "directory entry", "directory entries") + " in order",
                         InsideBits(v.FileSize) + bits); // and the directory's offset

@@ -85,6 +85,17 @@ std::optional<Match> Zip(const View& v) {
         return std::nullopt;
     Findings f;
     EndRecord(v, f);
+    // The entries' data after their local headers, stored or compressed.
+    constexpr int MaxEntries = 64;
+    std::uint64_t at = 0;
+    for (int i = 0; i < MaxEntries && At(d, at, "PK\x03\x04") && Has(d, at, 30); ++i) {
+        const std::uint64_t data = at + 30 + Le16(d, at + 26) + Le16(d, at + 28);
+        const std::uint64_t size = Le32(d, at + 18);
+        if ((Le16(d, at + 6) & 8) != 0 || data + size > v.FileSize)
+            break; // sizes after the data, or past the end
+        f.Payload(data, data + size);
+        at = data + size;
+    }
     const std::string kind = ZipKind(d);
     // The named parts inside the container fix some 24 bits more.
     return f.Make(kind, 32 + 16 + (kind == "ZIP archive" ? 0 : 24));

@@ -156,6 +156,59 @@ Data SelfExecutable() {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+void Put16(Data& d, std::uint32_t v) {
+    d.push_back(static_cast<std::uint8_t>(v));
+    d.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+// A 256-colour BMP of flat areas, as palette images are: its background
+// index (0xC2) is most of its bytes, and the byte model liked best the
+// shift that reads it as zeros, thousands of bits above the true one.
+Data PaletteBitmap() {
+    constexpr std::uint32_t Width = 96, Height = 80, Offset = 14 + 40 + 1024;
+    Data out = Of("BM");
+    Put32(out, Offset + Width * Height, false);
+    Put32(out, 0, false);
+    Put32(out, Offset, false);
+    for (const std::uint32_t v : {40u, Width, Height})
+        Put32(out, v, false);
+    Put16(out, 1);
+    Put16(out, 8);
+    for (const std::uint32_t v : {0u, Width * Height, 2835u, 2835u, 256u, 0u})
+        Put32(out, v, false);
+    std::mt19937 random(5);
+    for (int i = 0; i < 256; ++i)
+        Put32(out, static_cast<std::uint32_t>(random() & 0xFFFFFF), false);
+    for (std::uint32_t y = 0; y < Height; ++y)
+        for (std::uint32_t x = 0; x < Width; ++x)
+            out.push_back(x > 20 && x < 50 && y > 10 ? 0x7B : y > 60 ? 0x51 : 0xC2);
+    return out;
+}
+
+// 8-bit PCM: a tone centred on 0x80, which a wrong shift read as text.
+Data PcmWave() {
+    Data samples;
+    for (int i = 0; i < 12000; ++i)
+        samples.push_back(static_cast<std::uint8_t>(
+            128 + std::lround(90 * std::sin(i * 0.07) * (0.5 + 0.5 * std::sin(i * 0.0011)))));
+    Data out = Of("RIFF");
+    Put32(out, static_cast<std::uint32_t>(4 + 24 + 8 + samples.size()), false);
+    const Data format = Of("WAVEfmt ");
+    out.insert(out.end(), format.begin(), format.end());
+    Put32(out, 16, false);
+    Put16(out, 1);
+    Put16(out, 1);
+    Put32(out, 11025, false);
+    Put32(out, 11025, false);
+    Put16(out, 1);
+    Put16(out, 8);
+    const Data data = Of("data");
+    out.insert(out.end(), data.begin(), data.end());
+    Put32(out, static_cast<std::uint32_t>(samples.size()), false);
+    out.insert(out.end(), samples.begin(), samples.end());
+    return out;
+}
+
 // A whole file as recover reads it: its head, its tail and its size.
 Ranking Rank(const Data& enciphered) {
     const TailRange tail = TailOf(enciphered.size());
@@ -214,6 +267,10 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         // Their checked fields, not their magic alone, carry the evidence.
         {"JPEG image", Jpeg(), ""},
         {"MIDI music", Midi(), ""},
+        // Pixels and samples a verified structure frames say nothing of the
+        // shift: the model's bits for a wrong reading of them do not count.
+        {"a palette BMP", PaletteBitmap(), ""},
+        {"8-bit PCM sound", PcmWave(), ""},
         // Lower-case text whose reading 32 lower starts "RIFF\0ON\0WAVE".
         {"text that reads as a signature elsewhere", Of("riff on waves, " + Repeat(Prose, 6)), ""},
         {"text with NULs", Of(withNuls), "kind"},
