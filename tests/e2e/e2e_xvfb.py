@@ -125,7 +125,19 @@ class Desktop:
         return result.stdout.split() if result.returncode == 0 else []
 
     def visible(self, pid):
-        return set(self.xdo("search", "--onlyvisible", "--pid", str(pid), ""))
+        # xdotool exits 1 both when nothing matches and when a window went
+        # away under its search (an X error on stderr): only the first means
+        # none, or a closing popup would make a dialog look gone.
+        deadline = time.monotonic() + WAIT
+        while True:
+            result = subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--pid", str(pid), ""],
+                env=self.env, capture_output=True, text=True, timeout=WAIT)
+            if result.returncode == 0 or (result.returncode == 1 and not result.stderr.strip()):
+                return set(result.stdout.split())
+            if time.monotonic() > deadline:
+                raise Failure(f"xdotool search keeps failing: {result.stderr.strip()}")
+            time.sleep(0.05)
 
     def title(self, window):
         return " ".join(self.xdo("getwindowname", window))
