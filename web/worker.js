@@ -12,10 +12,9 @@ const ChunkSize = 8 * 1024 * 1024;
 // How many chunks may be sealing, or on their way into a chosen file, at
 // once before the job waits for the first.
 const SealsInFlight = 8;
-const WritesInFlight = 2;
-// The file is read into one reused buffer of this size (a BYOB read cannot
-// go straight into the core's memory: the browser refuses to detach it).
-const ReadSize = 4 * 1024 * 1024;
+const WritesInFlight = 4;
+// How many chunks the reading helper may be ahead of the core.
+const ReadsAhead = 3;
 const ReportEveryMs = 100;
 // The results of this page in the origin's private file system live in a
 // folder of this prefix, held by a lock of the same name while the page is open.
@@ -123,22 +122,26 @@ function nonce() {
 // chunks, several at once, and each writes what it sealed into a part file
 // of its own, while this worker only reads and transforms.
 const SealerCount = 4;
-const SealerSource = `const open = new Map(); // part name -> { access, at }
+const SealerSource = `const open = new Map(); // part name -> promise of { access, at }
+const opened = async (folder, name) => {
+  const handle = await folder.getFileHandle(name, { create: true });
+  const access = await handle.createSyncAccessHandle();
+  access.truncate(0);
+  return { access, at: 0 };
+};
 onmessage = async ({ data: m }) => {
   try {
     if (m.close) {
-      const part = open.get(m.close);
-      if (part) { part.access.flush(); part.access.close(); open.delete(m.close); }
+      const opening = open.get(m.close);
+      open.delete(m.close);
+      const part = opening && await opening.catch(() => null);
+      if (part) { part.access.flush(); part.access.close(); }
       postMessage({ n: m.n });
       return;
     }
-    let part = open.get(m.part);
-    if (!part) {
-      const handle = await m.folder.getFileHandle(m.part, { create: true });
-      part = { access: await handle.createSyncAccessHandle(), at: 0 };
-      part.access.truncate(0);
-      open.set(m.part, part);
-    }
+    // Chunks come faster than a file opens: the second must wait for the first's handle.
+    if (!open.has(m.part)) open.set(m.part, opened(m.folder, m.part));
+    const part = await open.get(m.part);
     const sealed = new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv: m.iv }, m.key, m.bytes));
     const written = part.access.write(sealed, { at: part.at });
     if (written !== sealed.length) throw new Error('not enough space for the result');
@@ -225,17 +228,17 @@ async function forgetResults() {
 
 // Where a job's result goes: the file the user chose (a writable), a file of
 // the origin's private file system (a sync handle, enciphered), or a Blob.
-// Each has put(bytes) (which has taken its copy when it returns),
+// Each has put(bytes) (which takes the bytes' buffer for its own),
 // finish() -> the result to offer, and drop() on failure, which leaves
 // nothing behind.
 async function sinkFor(job) {
   if (job.handle) {
     const writable = await job.handle.createWritable();
-    // A copy of each chunk is written while the next is read and transformed.
+    // Each chunk is written while the next ones are read and transformed.
     const writes = [];
     return {
       put: async (bytes) => {
-        writes.push(writable.write(bytes.slice()));
+        writes.push(writable.write(bytes));
         if (writes.length > WritesInFlight) await writes.shift();
       },
       finish: async () => {
@@ -261,11 +264,10 @@ async function sinkFor(job) {
       put: async (bytes) => {
         const iv = nonce();
         const part = count++ % SealerCount;
-        const copy = bytes.slice();
         const record = { part, iv };
         records.push(record);
-        inFlight.push(toSealer(part, { key: sealing, iv, bytes: copy, part: names[part], folder },
-          [copy.buffer]).then(({ at, length }) => Object.assign(record, { at, length })));
+        inFlight.push(toSealer(part, { key: sealing, iv, bytes, part: names[part], folder },
+          [bytes.buffer]).then(({ at, length }) => Object.assign(record, { at, length })));
         if (inFlight.length > SealsInFlight) await inFlight.shift();
       },
       finish: async () => {
@@ -289,7 +291,7 @@ async function sinkFor(job) {
   const writer = stream.writable.getWriter();
   const blob = new Response(stream.readable).blob();
   return {
-    put: (bytes) => writer.write(bytes.slice()),
+    put: (bytes) => writer.write(bytes),
     finish: async () => {
       await writer.close();
       return { file: await blob };
@@ -323,34 +325,142 @@ async function openStored(id) {
   return blob;
 }
 
-// The file's bytes in order, into a reused buffer; fn(view) takes its copy
-// before the next read. A read error means the file changed or went.
-async function readFile(file, fn, lap) {
-  let reader = null;
-  let byob = true;
+// A reader of a file's bytes: BYOB where the browser has it.
+function chunkReader(file) {
   try {
-    reader = file.stream().getReader({ mode: 'byob' });
+    return { reader: file.stream().getReader({ mode: 'byob' }), byob: true, rest: null };
   } catch (error) {
-    byob = false;
-    reader = file.stream().getReader();
+    return { reader: file.stream().getReader(), byob: false, rest: null };
   }
-  let scratch = byob ? new ArrayBuffer(ReadSize) : null;
+}
+// The file's next size bytes (fewer at its end) in a new buffer of size + 1
+// bytes, the room the core needs: { buffer, filled, done }.
+async function nextChunk(source, size) {
+  let buffer = new ArrayBuffer(size + 1);
+  let filled = 0;
+  while (filled < size) {
+    if (source.byob) {
+      const step = await source.reader.read(new Uint8Array(buffer, filled, size - filled));
+      if (step.value) buffer = step.value.buffer;
+      if (step.done) return { buffer, filled, done: true };
+      filled += step.value.byteLength;
+    } else {
+      if (!source.rest || source.rest.length === 0) {
+        const step = await source.reader.read();
+        if (step.done) return { buffer, filled, done: true };
+        source.rest = step.value;
+      }
+      const n = Math.min(source.rest.length, size - filled);
+      new Uint8Array(buffer, filled, n).set(source.rest.subarray(0, n));
+      source.rest = source.rest.subarray(n);
+      filled += n;
+    }
+  }
+  return { buffer, filled, done: false };
+}
+
+// The file is read on a helper thread of its own, so reading, the core and
+// storing overlap: it fills chunks and hands them over (transferred, not
+// copied), at most ReadsAhead before the core has taken them. A read cannot
+// go straight into the core's memory (the browser refuses to detach it), so
+// each chunk is copied in once and its result out again into its buffer.
+const ReaderSource = `${chunkReader}
+${nextChunk}
+let job = 0;
+let credit = 0;
+let wake = null;
+const poke = () => { if (wake) { const w = wake; wake = null; w(); } };
+onmessage = async ({ data: m }) => {
+  if (m.more || m.stop) {
+    if (m.job === job) { if (m.stop) job = 0; else credit += m.more; }
+    poke();
+    return;
+  }
+  job = m.job;
+  credit = m.ahead;
+  poke();
+  const mine = m.job;
+  let source = null;
+  try {
+    source = chunkReader(m.file);
+    for (;;) {
+      while (credit <= 0 && job === mine) await new Promise((w) => { wake = w; });
+      if (job !== mine) return;
+      const { buffer, filled, done } = await nextChunk(source, m.size);
+      if (job !== mine) return;
+      --credit;
+      if (filled > 0) postMessage({ job: mine, buffer, filled }, [buffer]);
+      if (done) { postMessage({ job: mine, done: true }); return; }
+    }
+  } catch (error) {
+    if (job === mine) postMessage({ job: mine, error: String(error && error.message) });
+  } finally {
+    if (source) source.reader.cancel().catch(() => {});
+  }
+};`;
+let readerHelper;
+let readJobs = 0;
+// The file's chunks in order: fn(view of ChunkSize bytes or fewer, over a
+// buffer with room for one byte more, which fn may keep); false if the job
+// was cancelled. A read error means the file changed or went.
+async function readFile(file, fn, lap) {
+  if (readerHelper === undefined) {
+    try {
+      readerHelper = new Worker(URL.createObjectURL(new Blob([ReaderSource], { type: 'text/javascript' })));
+    } catch (error) {
+      readerHelper = null;
+    }
+  }
+  if (!readerHelper) return readHere(file, fn, lap);
+  const id = ++readJobs;
+  const arrived = [];
+  let wake = null;
+  const take = (m) => {
+    arrived.push(m);
+    if (wake) { const w = wake; wake = null; w(); }
+  };
+  readerHelper.onmessage = ({ data }) => { if (data.job === id) take(data); };
+  readerHelper.onerror = (event) => {
+    event.preventDefault();
+    take({ error: String(event.message) });
+  };
+  readerHelper.postMessage({ job: id, file, size: ChunkSize, ahead: ReadsAhead });
   try {
     for (;;) {
-      let step;
+      if (!arrived.length) await new Promise((w) => { wake = w; });
+      const m = arrived.shift();
+      lap('readMs');
+      if (cancelled) return false;
+      if (m.error !== undefined) throw new SourceChanged(m.error);
+      if (m.done) return true;
+      readerHelper.postMessage({ job: id, more: 1 });
+      await fn(new Uint8Array(m.buffer, 0, m.filled));
+    }
+  } finally {
+    readerHelper.postMessage({ job: id, stop: true });
+    readerHelper.onmessage = null;
+    readerHelper.onerror = null;
+  }
+}
+
+// The same without a helper thread: chunks read one after the other here.
+async function readHere(file, fn, lap) {
+  const source = chunkReader(file);
+  try {
+    for (;;) {
+      let chunk;
       try {
-        step = byob ? await reader.read(new Uint8Array(scratch, 0, ReadSize)) : await reader.read();
+        chunk = await nextChunk(source, ChunkSize);
       } catch (error) {
         throw new SourceChanged(String(error && error.message));
       }
       lap('readMs');
       if (cancelled) return false;
-      if (step.done) return true;
-      if (byob) scratch = step.value.buffer;
-      await fn(step.value);
+      if (chunk.filled > 0) await fn(new Uint8Array(chunk.buffer, 0, chunk.filled));
+      if (chunk.done) return true;
     }
   } finally {
-    reader.cancel().catch(() => {});
+    source.reader.cancel().catch(() => {});
   }
 }
 
@@ -389,35 +499,30 @@ async function runJob(job) {
   // may end anywhere; it needs one byte of room more than it is fed.
   const chunk = coreBuffer(ChunkSize + 1);
   const stream = core._varnholt_stream_create(encrypt ? 1 : 0, level1 ? 1 : 0, level2 ? 1 : 0, shift);
-  let filled = 0;
   let written = 0;
-  // Every sink takes its copy before the chunk is filled again.
-  const put = async (count) => {
-    if (count === 0) return;
-    await sink.put(core.HEAPU8.subarray(chunk, chunk + count));
-    written += count;
-  };
-  const flush = async () => {
-    const finished = core._varnholt_stream_feed(stream, chunk, filled);
-    lap('transformMs');
-    await put(finished);
-    lap('storeMs');
-    done += filled;
-    filled = 0;
-    const now = performance.now();
-    if (now - reported >= ReportEveryMs) {
-      reported = now;
-      report();
-    }
+  // The sink takes the view's buffer as it is: nothing here touches it again.
+  const put = async (view) => {
+    if (view.length === 0) return;
+    written += view.length;
+    await sink.put(view);
   };
   try {
     const complete = await readFile(file, async (value) => {
-      for (let offset = 0; offset < value.length;) {
-        const n = Math.min(value.length - offset, ChunkSize - filled);
-        core.HEAPU8.set(value.subarray(offset, offset + n), chunk + filled);
-        filled += n;
-        offset += n;
-        if (filled === ChunkSize) await flush();
+      const count = value.length; // the view goes with its buffer to the sink
+      core.HEAPU8.set(value, chunk);
+      const finished = core._varnholt_stream_feed(stream, chunk, count);
+      // The result goes back into the chunk's own buffer, which has the byte
+      // of room a carried odd byte may need.
+      const out = new Uint8Array(value.buffer, 0, finished);
+      out.set(core.HEAPU8.subarray(chunk, chunk + finished));
+      lap('transformMs');
+      await put(out);
+      lap('storeMs');
+      done += count;
+      const now = performance.now();
+      if (now - reported >= ReportEveryMs) {
+        reported = now;
+        report();
       }
     }, lap);
     if (!complete) {
@@ -425,8 +530,8 @@ async function runJob(job) {
       postMessage({ type: 'cancelled', id });
       return;
     }
-    if (filled > 0) await flush();
-    await put(core._varnholt_stream_finish(stream, chunk));
+    const last = core._varnholt_stream_finish(stream, chunk);
+    await put(core.HEAPU8.slice(chunk, chunk + last));
     if (done !== file.size || written !== done) throw new SourceChanged('size differs');
     const result = await sink.finish();
     lap('storeMs');
