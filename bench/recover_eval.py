@@ -413,38 +413,34 @@ def mostly_one_byte(rng):
     return bytes(data[:size])
 
 
-def hexdump_c(rng):
-    data = binary_source(rng)
+def dump_lines(data, line, end):
+    """Lines of 16 bytes as hexdump and od print them: a run of lines like
+    the one before becomes one "*"; last, the offset of the end."""
     out, previous, star = [], None, False
     for i in range(0, len(data), 16):
-        line = data[i:i + 16]
-        if line == previous:
+        row = data[i:i + 16]
+        if row == previous:
             if not star:
                 out.append("*")
             star = True
             continue
-        previous, star = line, False
-        hexes = " ".join(f"{b:02x}" for b in line[:8]) + "  " + " ".join(f"{b:02x}" for b in line[8:])
-        text = "".join(chr(b) if 32 <= b < 127 else "." for b in line)
-        out.append(f"{i:08x}  {hexes:<48}  |{text}|")
-    out.append(f"{len(data):08x}")
+        previous, star = row, False
+        out.append(line(i, row))
+    out.append(end(len(data)))
     return ("\n".join(out) + "\n").encode()
+
+
+def hexdump_c(rng):
+    def line(i, row):
+        hexes = " ".join(f"{b:02x}" for b in row[:8]) + "  " + " ".join(f"{b:02x}" for b in row[8:])
+        text = "".join(chr(b) if 32 <= b < 127 else "." for b in row)
+        return f"{i:08x}  {hexes:<48}  |{text}|"
+    return dump_lines(binary_source(rng), line, lambda n: f"{n:08x}")
 
 
 def od_tx1(rng):
-    data = binary_source(rng)
-    out, previous, star = [], None, False
-    for i in range(0, len(data), 16):
-        line = data[i:i + 16]
-        if line == previous:
-            if not star:
-                out.append("*")
-            star = True
-            continue
-        previous, star = line, False
-        out.append(f"{i:07o} " + " ".join(f"{b:02x}" for b in line))
-    out.append(f"{len(data):07o}")
-    return ("\n".join(out) + "\n").encode()
+    return dump_lines(binary_source(rng), lambda i, row: f"{i:07o} " + " ".join(f"{b:02x}" for b in row),
+                      lambda n: f"{n:07o}")
 
 
 def binary_source(rng):

@@ -34,10 +34,6 @@ std::vector<Entry> Expand(const std::vector<std::string>& paths, bool recursive)
 // read or recover cannot tell its settings.
 int RunRecover(const std::vector<std::string>& paths, const RecoverOptions& options);
 
-// Whether the best reading of a ranking is the data as it stands: no level
-// on. decrypt --auto then has nothing to do.
-bool LooksPlain(const recover::Ranking& r);
-
 // Deciphers source into dest with the settings recover finds, where the
 // best candidate stands at least AutoMarginBits above the next and is not
 // the data as it stands; otherwise nothing is written. Throws FileError, with the top candidates

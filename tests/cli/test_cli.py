@@ -73,6 +73,18 @@ class Scratch(unittest.TestCase):
     def leftovers(self):
         return [n for n in os.listdir(self.dir) if ".varnholt-" in n]
 
+    def preloaded(self, variable):
+        """An environment with the test library that variable names preloaded,
+        or the test skipped where the build made none."""
+        shim = os.environ.get(variable, "")
+        if not shim:
+            self.skipTest(f"{variable} is not set")
+        env = dict(os.environ, LD_PRELOAD=shim)
+        # A sanitized build's runtime must otherwise come first.
+        env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        return env
+
     def reference(self, direction, level1, level2, source):
         out = source + f".ref-{direction}-{int(level1)}{int(level2)}"
         subprocess.run([REFERENCE, direction, str(int(level1)), str(int(level2)),
@@ -153,13 +165,7 @@ class CipherOutput(Scratch):
         # Reads into a buffer off a 64-byte boundary run at a fraction of the
         # speed on some processors; an odd byte waiting for its partner must
         # not move the reads that follow it.
-        shim = os.environ.get("VARNHOLT_READ_ALIGNMENT", "")
-        if not shim:
-            self.skipTest("VARNHOLT_READ_ALIGNMENT is not set")
-        env = dict(os.environ, LD_PRELOAD=shim)
-        # A sanitized build's runtime must otherwise come first.
-        env["ASAN_OPTIONS"] = ":".join(
-            filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        env = self.preloaded("VARNHOLT_READ_ALIGNMENT")
         data = random.Random(4).randbytes(3 * 2**20 + 1)
         source = self.write("plain", data)
         text = b"The quick brown fox jumps over the lazy dog.\n" * 20000
@@ -909,13 +915,7 @@ class Placement(Scratch):
     def test_where_the_file_system_has_no_anonymous_files(self):
         # The copy goes to a named temporary file instead: placed as the
         # anonymous one is, and never left behind.
-        shim = os.environ.get("VARNHOLT_NO_ANONYMOUS_FILES", "")
-        if not shim:
-            self.skipTest("VARNHOLT_NO_ANONYMOUS_FILES is not set")
-        env = dict(os.environ, LD_PRELOAD=shim)
-        # A sanitized build's runtime must otherwise come first.
-        env["ASAN_OPTIONS"] = ":".join(
-            filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        env = self.preloaded("VARNHOLT_NO_ANONYMOUS_FILES")
         plain = self.write("plain", bytes(range(256)) * 1000 + b"x")
         enciphered = encipher(self.read("plain"), True, 0)
 
