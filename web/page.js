@@ -392,7 +392,7 @@
           top = await window.showDirectoryPicker({ mode: 'readwrite' });
         }
       } catch (error) {
-        say(error.name === 'AbortError' ? `Nothing saved: no ${list.length === 1 ? 'file' : 'folder'} chosen.`
+        say(error.name === 'AbortError' ? `Nothing saved: no ${list.length === 1 ? 'file' : 'folder'} chosen to save into.`
           : `Nothing saved: ${error.message}`);
         return;
       }
