@@ -12,7 +12,7 @@ files, those --auto wrote alone, and those the pool wrote right and wrong
 with other settings, a false claim of one password: a piece that says
 nothing about its settings must then be refused, not written on the claim.
 
-usage: same_settings_eval.py [--cli PATH] [--seed S] [--folders N] [--mixed]
+usage: same_settings_eval.py [--cli PATH] [--seed S] [--folders N] [--mixed] [--keep DIR]
 """
 import argparse
 import glob
@@ -49,6 +49,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--folders", type=int, default=12, help="folders per family")
     parser.add_argument("--mixed", action="store_true")
+    parser.add_argument("--keep", metavar="DIR", help="copy each folder with a wrong file there")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     work = tempfile.mkdtemp(prefix="same-settings-")
@@ -91,7 +92,13 @@ def main():
                                 "--output-dir", out], capture_output=True)
                 for name in os.listdir(out):
                     with open(os.path.join(out, name), "rb") as f:
-                        counts[2 if f.read() == plains[name] else 3] += 1
+                        right = f.read() == plains[name]
+                    counts[2 if right else 3] += 1
+                    if not right and args.keep:
+                        kept = os.path.join(args.keep, f"{kind}-{totals[0] + counts[0]}")
+                        shutil.copytree(source, kept)
+                        with open(os.path.join(kept, "wrong"), "w") as f:
+                            f.write(f"{name}: level1={level1} shift={shift} odd={sorted(odd)}\n")
             print(f"{kind:12} {counts[0]:6} {counts[1]:6} {counts[2]:7} {counts[3]:6}")
             totals = [a + b for a, b in zip(totals, counts)]
         print(f"{'all':12} {totals[0]:6} {totals[1]:6} {totals[2]:7} {totals[3]:6}   "

@@ -103,6 +103,9 @@ int RunBatch(const CipherRequest& r) {
         same.emplace(BatchSources(r));
         if (!same->Unsure().empty())
             PrintMessage("not deciphered: the files together: " + same->Unsure());
+        else if (!same->OnlySureAlone().empty())
+            PrintMessage("the files together: " + same->OnlySureAlone() +
+                         "; only the files sure on their own are deciphered");
     }
     std::set<std::string> written;
     int failed = 0;

@@ -54,6 +54,9 @@ class SameSettingsDecrypt {
 
     // Why no setting is named for the files together, or "" when one is.
     const std::string& Unsure() const { return Unsure_; }
+    // Why the files together name no setting where only the files sure on
+    // their own are deciphered (they agree on one), or "".
+    const std::string& OnlySureAlone() const { return OnlySureAlone_; }
 
     // Deciphers source into dest with the pooled setting. Throws FileError
     // where the pool is unsure, where the file's own reading contradicts
@@ -68,6 +71,7 @@ class SameSettingsDecrypt {
     };
     std::map<std::string, Verdict> Files_;
     std::string Unsure_;
+    std::string OnlySureAlone_;
     CipherSettings Settings_;
 };
 

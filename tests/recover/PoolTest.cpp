@@ -78,18 +78,32 @@ TEST(RankTogether, DecidesWhatNoShortFileCanAlone) {
 }
 
 TEST(RankTogether, RefusesAFileWhoseOwnReadingContradicts) {
-    std::vector<PoolFile> files;
-    for (const std::string& text : Notes)
-        files.push_back(Pooled(text, false, 40));
-    // Enciphered with another password: sure of its own settings alone.
-    files.insert(files.begin() + 3, Pooled(Prose + Prose, false, 41));
-    const PooledRanking pooled = RankTogether(files);
-    EXPECT_EQ(pooled.Unsure, "");
-    ASSERT_FALSE(pooled.Candidates.empty());
-    EXPECT_TRUE(Names(pooled.Candidates[0], false, 40));
-    for (std::size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(pooled.Refused[i].empty(), i != 3) << i << ": " << pooled.Refused[i];
-    EXPECT_NE(pooled.Refused[3].find("shift 41"), std::string::npos) << pooled.Refused[3];
+    struct Case {
+        const char* Name;
+        PoolFile Odd;
+        const char* Said;
+    };
+    const Case cases[] = {
+        // Enciphered with another password: sure of its own settings alone.
+        {"sure of another shift", Pooled(Prose + Prose, false, 41), "shift 41"},
+        // The same shift with Level 1 the other way: unsure alone, but its
+        // byte statistics and its compression both side against the pool.
+        {"Level 1 the other way", Pooled("nameserver 10.255.255.53\n", true, 40), "Level 1 on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<PoolFile> files;
+        for (const std::string& text : Notes)
+            files.push_back(Pooled(text, false, 40));
+        files.insert(files.begin() + 3, c.Odd);
+        const PooledRanking pooled = RankTogether(files);
+        EXPECT_EQ(pooled.Unsure, "");
+        ASSERT_FALSE(pooled.Candidates.empty());
+        EXPECT_TRUE(Names(pooled.Candidates[0], false, 40));
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(pooled.Refused[i].empty(), i != 3) << i << ": " << pooled.Refused[i];
+        EXPECT_NE(pooled.Refused[3].find(c.Said), std::string::npos) << pooled.Refused[3];
+    }
 }
 
 TEST(RankTogether, WritesNoFileOnTheClaimOfOnePasswordAlone) {
@@ -168,22 +182,49 @@ TEST(RankTogether, IsUnsureWhereTheFilesDisagree) {
         alone.push_back(Pooled(bytes, true, 60));
     }
     // Two files sure alone of different settings: not one password, however
-    // many files say nothing. One sure file is no pool either: the files
-    // that say nothing would be written on the claim alone.
+    // many files say nothing.
     const std::vector<PoolFile> split = {Pooled(Prose + Prose, false, 40), alone[1],
                                          Pooled(Prose + Prose, true, 90), alone[2]};
-    const std::vector<PoolFile> oneSure = {Pooled(Prose + Prose, false, 40), alone[1], alone[2],
-                                           alone[3]};
     for (const auto& [name, files] : {std::pair{"two passwords", halves},
                                       {"two sure files that disagree", split},
-                                      {"one sure file among noise", oneSure},
                                       {"numeric tables", tables},
                                       {"one short file among noise", alone},
                                       {"no files", {}}}) {
         SCOPED_TRACE(name);
         const PooledRanking pooled = RankTogether(files);
         EXPECT_NE(pooled.Unsure, "");
+        EXPECT_EQ(pooled.OnlySureAlone, "");
         EXPECT_EQ(pooled.Refused.size(), files.size());
+    }
+}
+
+TEST(RankTogether, WhereUnsureDeciphersOnlyTheFilesSureAloneThatAgree) {
+    std::mt19937 noise(9);
+    const auto random = [&] {
+        std::string bytes(300, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(noise());
+        return Pooled(bytes, true, 60);
+    };
+    // The pool cannot vouch for the files that say nothing, but the files
+    // sure on their own stay as sure as they are alone.
+    const std::vector<std::pair<const char*, std::vector<PoolFile>>> sets = {
+        {"one sure file among noise",
+         {Pooled(Prose + Prose, false, 40), random(), random(), random()}},
+        {"two sure files that agree among noise",
+         {random(), Pooled(Prose + Prose, false, 40), random(), random(), random(),
+          Pooled(Prose.substr(20) + Prose, false, 40), random()}},
+    };
+    for (const auto& [name, files] : sets) {
+        SCOPED_TRACE(name);
+        const PooledRanking pooled = RankTogether(files);
+        EXPECT_EQ(pooled.Unsure, "");
+        EXPECT_NE(pooled.OnlySureAlone, "");
+        ASSERT_FALSE(pooled.Candidates.empty());
+        EXPECT_TRUE(Names(pooled.Candidates[0], false, 40));
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(pooled.Refused[i].empty(), Unsure(files[i].Own).empty())
+                << i << ": " << pooled.Refused[i];
     }
 }
 
