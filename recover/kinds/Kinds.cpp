@@ -54,6 +54,7 @@ std::optional<Match> Worksheet(const View&);
 std::optional<Match> Metafile(const View&);
 std::optional<Match> Shortcut(const View&);
 std::optional<Match> Registry(const View&);
+std::optional<Match> Netpbm(const View&);
 std::optional<Match> Pcx(const View&);
 std::optional<Match> Targa(const View&);
 
@@ -105,6 +106,7 @@ constexpr std::array Table = {
     Entry{"Metafile", Metafile},
     Entry{"Worksheet", Worksheet},
     Entry{"Icon", Icon},
+    Entry{"Netpbm", Netpbm},
     Entry{"Pcx", Pcx},
     Entry{"Dbase", Dbase},
     Entry{"Targa", Targa},

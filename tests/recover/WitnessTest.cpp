@@ -258,6 +258,20 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
     Put32(badWave, 16, false);
     const Data text = Of(Repeat(Prose, 6));
     badWave.insert(badWave.end(), text.begin(), text.end());
+    // Box drawing in runs, as DOS programs drew frames: no word to pin the
+    // shift, which can move its few symbols onto printable bytes.
+    std::string frames;
+    for (int line = 0; line < 12; ++line) {
+        for (int run = 0; run < 4; ++run)
+            frames += std::string(std::size_t(2 + (line * 7 + run * 3) % 9),
+                                  static_cast<char>(0xB0 + (line * 5 + run * 11) % 48));
+        frames += "\r\n";
+    }
+    // A small netpbm bitmap: its rows are a few byte values that some shift
+    // reads as a line of text, too few to outweigh that by their structure.
+    std::string bitmap = "P4\n37 20\n";
+    for (int row = 0; row < 20; ++row)
+        bitmap += std::string("\x00\x1F\xFF\xF8\x00", 5);
     Data dump = SelfExecutable();
     dump.resize(std::min<std::size_t>(dump.size(), 1200));
     const std::vector<Case> cases = {
@@ -273,6 +287,8 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         {"8-bit PCM sound", PcmWave(), ""},
         // Lower-case text whose reading 32 lower starts "RIFF\0ON\0WAVE".
         {"text that reads as a signature elsewhere", Of("riff on waves, " + Repeat(Prose, 6)), ""},
+        {"a small netpbm bitmap", Of(bitmap), "kind"},
+        {"runs of box drawing", Of(frames), "kind"},
         {"text with NULs", Of(withNuls), "kind"},
         {"binary data no structure checks", records, "kind"},
         {"a RIFF whose sizes do not add up", badWave, "structure"},
@@ -363,7 +379,11 @@ TEST(Witnesses, TextIsCleanInItsEncoding) {
         {std::string("a NUL\0here", 10), "a NUL"},
         {"a bell \x07 here", "the control 0x07"},
         {std::string(600, '\xE9'), "not one space or line break"},
-        {std::string(600, 'x'), ""},
+        // A long line is text where its alphabet is wide (a minified script),
+        // not where a shift could have moved a few symbols onto printable ones.
+        {Repeat("function(a,b){return a.x<b?Math.max(b,9):[a,b].join('-')};var Q=_#@$%&|", 9), ""},
+        {std::string(600, 'x'), "not one line break in 600 bytes of only 1 symbols"},
+        {Repeat("((G' ((G' ,,<<}}MM", 12), "not one line break"},
     };
     for (const auto& [text, fault] : eightBit) {
         const std::string why = UncleanText(Of(text), ByteClass::Text, "ASCII text");
