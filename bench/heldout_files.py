@@ -65,6 +65,37 @@ def code_page_text(page, languages, newline="\n"):
     return make
 
 
+def wordstar_document(rng):
+    """A WordStar document: the last letter of each word in a filled
+    paragraph with its high bit set, soft line ends 0x8D 0x0A, hard ones
+    CR LF, dot commands, and ^Z to the end of CP/M's 128-byte record."""
+    out = bytearray()
+    for command in rng.sample([".pl 66", ".mt 3", ".mb 8", ".he ", ".fo Page #", ".pa"], rng.randrange(0, 4)):
+        out += command.encode() + b"\r\n"
+    for _ in range(rng.randrange(2, 40)):
+        paragraph = era.sentences(rng, "en", rng.randrange(100, 800), "\n").split("\n")
+        for i, line in enumerate(paragraph):
+            words = [w.encode("ascii", "replace") for w in line.split(" ") if w]
+            words = [w[:-1] + bytes([w[-1] | 0x80]) for w in words]
+            out += b" ".join(words) + (b"\x8d\n" if i + 1 < len(paragraph) else b"\r\n")
+        out += b"\r\n"
+    return bytes(out + b"\x1a" * (128 - len(out) % 128))
+
+
+def cpm_text(rng):
+    """Text as CP/M kept it: CR LF lines, then ^Z to the end of the last
+    128-byte record."""
+    out = era.sentences(rng, rng.choice(["en", "de"]), rng.randrange(100, 8000)).encode("ascii", "replace")
+    return out + b"\x1a" * (128 - len(out) % 128)
+
+
+def double_encoded_utf8(rng):
+    """UTF-8 read as Latin-1 and saved as UTF-8 again: each letter outside
+    ASCII becomes two or three, "Ã¼" for "ü"."""
+    text = era.sentences(rng, rng.choice(["de", "fr", "pl", "ru"]), rng.randrange(200, 8000), "\n")
+    return text.encode("utf-8").decode("latin-1").encode("utf-8")
+
+
 # --- documents and images ------------------------------------------------------
 
 def pdf_document(rng):
@@ -343,6 +374,16 @@ def base64_wrapped(rng):
     data = zlib.compress(rng.randbytes(rng.randrange(100, 3000)) * rng.randrange(1, 3))
     text = base64.b64encode(data).decode()
     return ("\n".join(text[i:i + 76] for i in range(0, len(text), 76)) + "\n").encode()
+
+
+def base64_in_json(rng):
+    """JSON whose bulk is base64 strings on one line each, as data URIs
+    are: a thin structure around independent symbols."""
+    import json
+    items = [{"name": phrase(rng, "en", 2), "mime": rng.choice(["image/png", "font/woff2", "application/zip"]),
+              "data": base64.b64encode(zlib.compress(rng.randbytes(rng.randrange(200, 6000)))).decode()}
+             for _ in range(rng.randrange(1, 5))]
+    return json.dumps({"version": rng.randrange(1, 9), "assets": items}, indent=rng.choice([None, 2])).encode()
 
 
 def cp437_box_art(rng):

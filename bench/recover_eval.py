@@ -656,6 +656,9 @@ for name, make in [
     ("text iso-8859-5", generated(more.code_page_text("iso8859_5", ["ru"]))),
     ("text mac roman", generated(more.code_page_text("mac_roman", ["fr", "de"], "\r"))),
     ("text utf-7", generated(more.code_page_text("utf-7", ["ru", "el", "de"]))),
+    ("text double utf-8", generated(more.double_encoded_utf8)),
+    ("text cp/m ^z padded", generated(more.cpm_text)),
+    ("wordstar document", generated(more.wordstar_document)),
     ("srt subtitles", generated(more.srt_subtitles)),
     ("vcard icalendar", generated(more.vcard_ical)),
     ("json lines escaped", generated(more.json_lines)),
@@ -670,6 +673,7 @@ def one_of(make):
 
 for name, make in [
     ("adv base64 wrapped", more.base64_wrapped),
+    ("adv base64 in json", more.base64_in_json),
     ("adv cp437 box art", more.cp437_box_art),
     ("adv two halves", more.two_halves([one_of(files_of("/usr/bin/*", 4096, is_elf)), one_of(TYPE1),
                                         lambda rng: gzip.compress(more.script_text("en")(rng))])),
