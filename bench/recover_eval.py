@@ -27,7 +27,9 @@ ambiguity()), the wrong plaintexts written (goal 0), the right plaintexts
 written of the files that are not ambiguous (goal at least 95%), the files
 refused, and the time per file; then totals by status. A family's status
 says whether it shaped the byte model or a rule chosen after a run
-("fitted"), or neither ("held out", "adversarial").
+("fitted"), or neither ("held out", "adversarial"). Twenty files a family
+show misses as rare as one in twenty; rarer ones (small bitmaps read as
+text, say) show with --per-family 100 over a few seeds.
 
 usage: recover_eval.py [--cli PATH] [--per-family N] [--only PARTS] [--seed S]
                        [--show-wrong] [--keep-wrong DIR]
