@@ -10,10 +10,15 @@ rules by bench/era_files.py (DOS code-page text with box drawing, Windows and
 double-byte code pages, KOI8-R, UTF-16 in both byte orders, .ini and .reg,
 MIME mail, HTML, RTF, BMP, ICO, GIF, PCX, TGA, TIFF, JPEG, WAV, AVI, MIDI,
 ZIP, cabinets, PE and DOS programs, dBASE, Lotus 1-2-3, compound documents);
-and an adversarial section built to mislead a model of kinds (text whose
-reading at another setting begins with a signature, narrow alphabets,
-doubled pairs, files of mostly one byte, hex dumps, numeric tables, random
-bytes). Each file is enciphered with random settings; a real `decrypt --auto`
+kinds added later and kept out of every rule and fit (this machine's Pascal,
+Ada, PostScript, Type 1 fonts, jars, .deb packages, bitcode, terminfo, ...;
+PDF, netpbm, XPM, cpio, pickles, DER, EBCDIC and other code pages, text in
+Hindi and Thai, subtitles, vCard, written by bench/heldout_files.py); and an
+adversarial section built to mislead a model of kinds (text whose reading at
+another setting begins with a signature, narrow alphabets, doubled pairs,
+files of mostly one byte, hex dumps, numeric tables, random bytes, base64,
+box art, a text and a binary in one file, a signature or byte order mark
+before the wrong kind, runs of 0xFF, odd lengths, text backwards). Each file is enciphered with random settings; a real `decrypt --auto`
 over each family's folder deciphers what it is sure of, and each file
 written is compared byte for byte with the plain file.
 
@@ -22,9 +27,12 @@ ambiguity()), the wrong plaintexts written (goal 0), the right plaintexts
 written of the files that are not ambiguous (goal at least 95%), the files
 refused, and the time per file; then totals by status. A family's status
 says whether it shaped the byte model or a rule chosen after a run
-("fitted"), or neither ("held out", "adversarial").
+("fitted"), or neither ("held out", "adversarial"). Twenty files a family
+show misses as rare as one in twenty; rarer ones (small bitmaps read as
+text, say) show with --per-family 100 over a few seeds.
 
 usage: recover_eval.py [--cli PATH] [--per-family N] [--only PARTS] [--seed S]
+                       [--show-wrong] [--keep-wrong DIR]
 The tree of small files beside file(1): bench/recover_tree_bench.py.
 """
 import argparse
@@ -70,8 +78,10 @@ FRENCH = "Je pense, donc je suis. L'été dernier, nous étions à la plage prè
 POLISH = "Zażółć gęślą jaźń. Pchnąć w tę łódź jeża lub ośm skrzyń fig.\n"
 
 def files_of(pattern, minimum=64, test=None, whole=False):
+    patterns = [pattern] if isinstance(pattern, str) else pattern
+
     def pick(rng, count):
-        files = sorted(f for f in glob.glob(pattern, recursive=True)
+        files = sorted(f for p in patterns for f in glob.glob(p, recursive=True)
                        if os.path.isfile(f) and not os.path.islink(f)
                        and minimum <= os.path.getsize(f) <= (MAX_WHOLE_FILE if whole else 1 << 62))
         rng.shuffle(files)
@@ -461,6 +471,7 @@ def random_bytes(rng):
 
 
 import era_files as era  # noqa: E402  (beside this script)
+import heldout_files as more  # noqa: E402
 
 # Families, each with where it stands: "fitted" families shaped the byte
 # model (tools/make-byte-model.py reads the same folders or makes the same
@@ -596,6 +607,88 @@ for name, make, ambiguous in [
 ]:
     family(name, generated(make), "adversarial", ambiguous)
 
+# Kinds added after the rules above were set and kept out of every fit:
+# this machine's files of kinds no family above holds, and kinds written from
+# their formats' rules by bench/heldout_files.py. A rule changed after
+# looking at one of them moves it to "fitted".
+PASCAL = files_of("/usr/share/fpcsrc/**/*.pas", 512)
+POSTSCRIPT = files_of("/usr/share/ghostscript/**/*.ps", 512)
+TYPE1 = files_of("/usr/share/fonts/X11/Type1/*.pfb", whole=True)
+JAR = files_of("/usr/share/java/*.jar", 1024, whole=True)
+for name, make in [
+    ("pascal source", PASCAL),
+    ("ada source", files_of("/usr/lib/gcc/x86_64-linux-gnu/*/adainclude/*.ad[bs]", 512)),
+    ("vim script", files_of("/usr/share/vim/vim*/**/*.vim", 512)),
+    ("fish script", files_of("/usr/share/fish/**/*.fish", 256)),
+    ("markdown", files_of(["/usr/lib/node_modules/**/*.md", "/usr/share/doc/nodejs/**/*.md"], 512)),
+    ("restructuredtext", files_of("/usr/share/cmake-*/Help/**/*.rst", 512)),
+    ("makefile", files_of(["/usr/share/fpcsrc/**/Makefile", "/usr/share/doc/**/Makefile*"], 512)),
+    ("postscript", POSTSCRIPT),
+    ("type1 font pfb", TYPE1),
+    ("font metrics afm", files_of("/usr/share/fonts/type1/**/*.afm", 512)),
+    ("pem certificate", files_of("/usr/share/ca-certificates/**/*.crt", 512)),
+    ("java jar", JAR),
+    ("java properties", files_of(["/usr/lib/google-cloud-sdk/**/*.properties",
+                                  "/usr/lib/jvm/**/*.properties"], 256)),
+    ("llvm bitcode", files_of("/usr/lib/postgresql/*/lib/bitcode/**/*.bc", 512, whole=True)),
+    ("free pascal unit", files_of("/usr/lib/x86_64-linux-gnu/fpc/**/*.ppu", 512, whole=True)),
+    ("gobject typelib", files_of("/usr/lib/x86_64-linux-gnu/girepository-1.0/*.typelib", whole=True)),
+    ("compiled terminfo", files_of("/usr/lib/terminfo/**/*")),
+    ("systemd unit", files_of("/usr/lib/systemd/system/*", 128)),
+    ("xbm bitmap", files_of(["/usr/share/themes/**/*.xbm", "/usr/share/doc/**/*.xbm"])),
+    ("batch file", files_of(["/usr/share/**/*.bat", "/usr/share/**/*.cmd", "/usr/lib/node_modules/**/*.cmd",
+                             "/usr/lib/google-cloud-sdk/**/*.bat", "/usr/lib/google-cloud-sdk/**/*.cmd"], 128)),
+    ("debian package", files_of("/var/cache/apt/archives/*.deb", 1024, whole=True)),
+    ("pdf document", generated(more.pdf_document)),
+    ("netpbm p6", generated(more.netpbm(b"P6"))),
+    ("netpbm p5", generated(more.netpbm(b"P5"))),
+    ("netpbm p4", generated(more.netpbm(b"P4"))),
+    ("xpm image", generated(more.xpm_image)),
+    ("cpio archive", generated(more.cpio_archive)),
+    ("python pickle", generated(more.pickle_data)),
+    ("der certificate", generated(more.der_certificate)),
+    ("quoted csv", generated(more.quoted_csv)),
+    ("assembler source", generated(more.assembler_source)),
+    ("text utf-8 hindi", generated(more.script_text("hi"))),
+    ("text utf-8 thai", generated(more.script_text("th"))),
+    ("text utf-8 arabic", generated(more.script_text("ar"))),
+    ("text utf-8 hebrew", generated(more.script_text("he"))),
+    ("text ebcdic cp037", generated(more.code_page_text("cp037", ["en"], "\x25"))),
+    ("text ebcdic cp500", generated(more.code_page_text("cp500", ["de", "fr"], "\x25"))),
+    ("text iso-8859-5", generated(more.code_page_text("iso8859_5", ["ru"]))),
+    ("text mac roman", generated(more.code_page_text("mac_roman", ["fr", "de"], "\r"))),
+    ("text utf-7", generated(more.code_page_text("utf-7", ["ru", "el", "de"]))),
+    ("text double utf-8", generated(more.double_encoded_utf8)),
+    ("text cp/m ^z padded", generated(more.cpm_text)),
+    ("wordstar document", generated(more.wordstar_document)),
+    ("srt subtitles", generated(more.srt_subtitles)),
+    ("vcard icalendar", generated(more.vcard_ical)),
+    ("json lines escaped", generated(more.json_lines)),
+    ("desktop entry", generated(more.desktop_entry)),
+]:
+    family(name, make, "held out")
+
+
+def one_of(make):
+    return lambda rng: make(rng, 1)[0]
+
+
+for name, make in [
+    ("adv base64 wrapped", more.base64_wrapped),
+    ("adv base64 in json", more.base64_in_json),
+    ("adv cp437 box art", more.cp437_box_art),
+    ("adv two halves", more.two_halves([one_of(files_of("/usr/bin/*", 4096, is_elf)), one_of(TYPE1),
+                                        lambda rng: gzip.compress(more.script_text("en")(rng))])),
+    ("adv bom then 8-bit", more.bom_then_8bit),
+    ("adv png then text", more.png_then_text),
+    ("adv runs of 0xff", more.ff_runs),
+    ("adv odd length", more.odd_length([one_of(PASCAL), one_of(POSTSCRIPT), one_of(TYPE1), one_of(JAR),
+                                        more.pdf_document, more.der_certificate, more.script_text("hi")])),
+    ("adv utf-8 bom binary", more.utf8_bom_binary),
+    ("adv reversed text", more.reversed_text),
+]:
+    family(name, generated(make), "adversarial")
+
 
 def swap_pairs(data):
     data = bytearray(data)
@@ -656,6 +749,21 @@ def explain(cli, path):
     return keep
 
 
+def keep_wrong(cli, args, name, folder, file_name, plain, written, reason, level1, shift):
+    stem = os.path.join(args.keep_wrong, f"seed{args.seed}_{name.replace(' ', '_').replace('/', '_')}_{file_name}")
+    os.makedirs(args.keep_wrong, exist_ok=True)
+    shutil.copyfile(os.path.join(folder, file_name), stem + ".enciphered")
+    shutil.copyfile(written, stem + ".written")
+    with open(stem + ".plain", "wb") as f:
+        f.write(plain)
+    view = subprocess.run([cli, "recover", os.path.join(folder, file_name)], capture_output=True, text=True)
+    with open(stem + ".txt", "w") as f:
+        f.write(f"family {name}, file {file_name}, seed {args.seed}, ambiguous: {reason or 'no'}\n"
+                f"enciphered with level1={level1} shift={shift}\n"
+                f"recover --json: {json.dumps(explain(cli, os.path.join(folder, file_name)))}\n\n"
+                f"recover:\n{view.stdout}{view.stderr}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--cli", default=shutil.which("varnholt-cli") or "build/cli/varnholt-cli")
@@ -666,6 +774,9 @@ def main():
     parser.add_argument("--keep", metavar="DIR", help="copy the enciphered corpus there, to look at a miss")
     parser.add_argument("--show-wrong", action="store_true",
                         help="print recover's view of every wrong plaintext written")
+    parser.add_argument("--keep-wrong", metavar="DIR",
+                        help="copy each wrong plaintext written there: the enciphered file, the plain "
+                             "file, the file written, its settings and recover's view of it")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli) if os.path.exists(args.cli) else args.cli
     work = tempfile.mkdtemp(prefix="varnholt-recover-eval-")
@@ -691,12 +802,12 @@ def main():
                 file_name = f"f{i:03}"
                 with open(os.path.join(folder, file_name), "wb") as f:
                     f.write(encipher(data, level1, shift))
-                truth[file_name] = (data, ambiguity(data, level1, shift, family_reason))
+                truth[file_name] = (data, ambiguity(data, level1, shift, family_reason), level1, shift)
             out = os.path.join(work, "out", os.path.basename(folder))
             os.makedirs(os.path.dirname(out), exist_ok=True)
             elapsed = run_auto(cli, folder, out) if truth else 0
             row = collections.Counter(files=len(truth))
-            for file_name, (data, reason) in truth.items():
+            for file_name, (data, reason, level1, shift) in truth.items():
                 row["ambiguous"] += reason is not None
                 target = os.path.join(out, file_name)
                 if not os.path.exists(target):
@@ -709,6 +820,8 @@ def main():
                     if args.show_wrong:
                         print(f"wrong: {name}/{file_name} ({reason or 'not ambiguous'}):",
                               explain(cli, os.path.join(folder, file_name)))
+                    if args.keep_wrong:
+                        keep_wrong(cli, args, name, folder, file_name, data, target, reason, level1, shift)
                 elif reason is None:
                     row["written clear"] += 1
             row["ms"] = 1000 * elapsed
