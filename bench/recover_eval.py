@@ -640,9 +640,6 @@ for name, make in [
                              "/usr/lib/google-cloud-sdk/**/*.bat", "/usr/lib/google-cloud-sdk/**/*.cmd"], 128)),
     ("debian package", files_of("/var/cache/apt/archives/*.deb", 1024, whole=True)),
     ("pdf document", generated(more.pdf_document)),
-    ("netpbm p6", generated(more.netpbm(b"P6"))),
-    ("netpbm p5", generated(more.netpbm(b"P5"))),
-    ("netpbm p4", generated(more.netpbm(b"P4"))),
     ("xpm image", generated(more.xpm_image)),
     ("cpio archive", generated(more.cpio_archive)),
     ("python pickle", generated(more.pickle_data)),
@@ -668,6 +665,11 @@ for name, make in [
 ]:
     family(name, make, "held out")
 
+# Small bitmaps were written wrongly at a shift that made their few byte
+# values printable; the netpbm check and the narrow-alphabet rule followed.
+for magic in (b"P6", b"P5", b"P4"):
+    family(f"netpbm {magic.decode().lower()}", generated(more.netpbm(magic)), "fitted")
+
 
 def one_of(make):
     return lambda rng: make(rng, 1)[0]
@@ -676,6 +678,7 @@ def one_of(make):
 for name, make in [
     ("adv base64 wrapped", more.base64_wrapped),
     ("adv base64 in json", more.base64_in_json),
+    # Its wrong answers led to the narrow-alphabet rule: no longer independent.
     ("adv cp437 box art", more.cp437_box_art),
     ("adv two halves", more.two_halves([one_of(files_of("/usr/bin/*", 4096, is_elf)), one_of(TYPE1),
                                         lambda rng: gzip.compress(more.script_text("en")(rng))])),
