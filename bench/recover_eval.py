@@ -496,6 +496,8 @@ for name, make in [
 ]:
     family(name, make, "fitted")
 family("font", files_of("/usr/share/fonts/**/*.[ot]tf", whole=True), "fitted")  # its check followed a run
+# Its level 1 rule by UTF-8 followed a run.
+family("text utf-8 chinese", text_in("utf-8", CHINESE), "fitted")
 for name, make in [
     ("perl module", files_of("/usr/share/perl*/**/*.pm", 512)),
     ("perl script", files_of("/usr/bin/*", 256, is_script(b"perl"))),
@@ -520,7 +522,6 @@ for name, make in [
     ("xz data", compressed(lzma.compress)),
     ("text ascii", text_in("ascii", ENGLISH)),
     ("text utf-8 greek", text_in("utf-8", GREEK)),
-    ("text utf-8 chinese", text_in("utf-8", CHINESE)),
     ("text utf-8 german", text_in("utf-8", GERMAN)),
     ("text cp1252", text_in("cp1252", FRENCH + GERMAN)),
     ("text cp1250", text_in("cp1250", POLISH)),

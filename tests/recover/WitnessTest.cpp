@@ -32,6 +32,10 @@ const std::string Utf8Prose =
     "Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация "
     "южных губерний даст мощный толчок подъёму сельского хозяйства.\n";
 
+// Lines of an odd length in characters of three bytes, whose pairs the
+// compression model could not tell from their swap.
+const std::string Utf8Chinese = "學而時習之，不亦說乎？有朋自遠方來，不亦樂乎？\n";
+
 Data Of(const std::string& s) {
     return {s.begin(), s.end()};
 }
@@ -258,11 +262,22 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
     Put32(badWave, 16, false);
     const Data text = Of(Repeat(Prose, 6));
     badWave.insert(badWave.end(), text.begin(), text.end());
+    // Lines of random digits with a few letters of two bytes: their pairs
+    // swapped break UTF-8, but too few characters say so by chance alone.
+    std::string fewLetters;
+    for (int line = 0; line < 150; ++line) {
+        for (int i = 0; i < 63; ++i)
+            fewLetters += line % 5 == 0 && i == 7 * (line % 9)
+                              ? std::string("\xC3\xA9")
+                              : std::string(1, static_cast<char>('0' + random() % 10));
+        fewLetters += '\n';
+    }
     Data dump = SelfExecutable();
     dump.resize(std::min<std::size_t>(dump.size(), 1200));
     const std::vector<Case> cases = {
         {"English text", Of(Repeat(Prose, 6)), ""},
         {"UTF-8 text", Of(Repeat(Utf8Prose, 6)), ""},
+        {"UTF-8 Chinese text", Of(Repeat(Utf8Chinese, 100)), ""},
         {"PNG image", Png(), ""},
         // Their checked fields, not their magic alone, carry the evidence.
         {"JPEG image", Jpeg(), ""},
@@ -278,6 +293,7 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         {"a RIFF whose sizes do not add up", badWave, "structure"},
         {"random digits", Of(digits), "level 1"},
         {"a hex dump", HexDump(dump), "level 1"},
+        {"digits with a few UTF-8 letters", Of(fewLetters), "level 1"},
         // The byte order and Level 1 explain the same bytes, BOM or not.
         {"UTF-16LE with BOM", Utf16(Repeat(Prose, 4), false, true), "level 1"},
         {"UTF-16BE without BOM", Utf16(Repeat(Prose, 4), true, false), "level 1"},
