@@ -23,6 +23,9 @@ marks those families "fitted"):
            tables and shading that DOS programs drew in box-drawing
            characters
   binary   executables in /usr/bin and the catalogues themselves
+  doublebyte the translations of Japanese, Chinese and Korean in their
+           double-byte code pages (Shift-JIS, GBK, Big5, EUC-KR), lines
+           ended as DOS and Windows ended them or as Unix does
 
 usage: make-byte-model.py [--out PATH] [--classes NAME,...]
 Deterministic for one system's files: the files are taken in sorted order.
@@ -63,7 +66,12 @@ DOS_CODE_PAGES = {
     "ro": "cp852", "ru": "cp866", "uk": "cp866", "bg": "cp866", "be": "cp866",
 }
 
-CLASSES = ["prose", "code", "numbers", "spaces", "utf8", "utf8wide", "8bit", "binary"]
+# The double-byte code pages by the locale of a catalogue.
+DOUBLE_BYTE_PAGES = {"ja": "shift_jis", "ko": "euc_kr", "zh_CN": "gbk", "zh_HK": "big5",
+                     "zh_TW": "big5"}
+
+CLASSES = ["prose", "code", "numbers", "spaces", "utf8", "utf8wide", "8bit", "binary",
+           "doublebyte"]
 
 
 def files(pattern, test=None, minimum=256):
@@ -228,6 +236,17 @@ def dos_code_pages():
         yield dos_document(rng, lines).encode(page, errors="replace") + b"\x1a"
 
 
+def double_byte_catalogues(locale):
+    """One locale's catalogues in its double-byte code page, every other one
+    with CR LF line ends."""
+    page = DOUBLE_BYTE_PAGES[locale]
+    for i, path in enumerate(sorted(glob.glob(f"/usr/share/locale/{locale}/LC_MESSAGES/*.mo"))):
+        text = b"\n".join(catalogue_strings(path)).decode("utf-8", "replace")
+        data = text.replace("\n", "\r\n" if i % 2 else "\n").encode(page, errors="ignore")
+        if len(data) >= 256:
+            yield data
+
+
 def numeric_tables(rng):
     while True:
         columns = rng.randrange(2, 9)
@@ -301,6 +320,7 @@ def main():
         "8bit": [translations(as_code_page), dos_code_pages()],
         "binary": [spread("/usr/bin/*", is_elf, step=5), spread("/usr/share/locale/**/*.mo", step=9),
                    spread("/usr/lib/x86_64-linux-gnu/*.so.*", is_elf, step=9)],
+        "doublebyte": [double_byte_catalogues(locale) for locale in sorted(DOUBLE_BYTE_PAGES)],
     }
     unigrams = {}
     pairs = {name: [0] * 65536 for name in CLASSES}

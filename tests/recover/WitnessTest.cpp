@@ -36,6 +36,16 @@ const std::string Utf8Prose =
 // compression model could not tell from their swap.
 const std::string Utf8Chinese = "學而時習之，不亦說乎？有朋自遠方來，不亦樂乎？\n";
 
+// A line of Korean in EUC-KR, and one of Japanese in Shift-JIS, each with CR LF.
+const std::string EucKr =
+    "\xB4\xEB\xC7\xD1\xB9\xCE\xB1\xB9\xC0\xC7\x20\xC1\xD6\xB1\xC7\xC0\xBA\x20\xB1\xB9\xB9\xCE"
+    "\xBF\xA1\xB0\xD4\x20\xC0\xD6\xB0\xED\x2C\x20\xB8\xF0\xB5\xE7\x20\xB1\xC7\xB7\xC2\xC0\xBA"
+    "\x20\xB1\xB9\xB9\xCE\xC0\xB8\xB7\xCE\xBA\xCE\xC5\xCD\x20\xB3\xAA\xBF\xC2\xB4\xD9\x2E\r\n";
+const std::string ShiftJis =
+    "\x8C\xE1\x94\x79\x82\xCD\x94\x4C\x82\xC5\x82\xA0\x82\xE9\x81\x42\x96\xBC\x91\x4F\x82\xCD"
+    "\x82\xDC\x82\xBE\x96\xB3\x82\xA2\x81\x42\x82\xC7\x82\xB1\x82\xC5\x90\xB6\x82\xEA\x82\xBD"
+    "\x82\xA9\x82\xC6\x82\xF1\x82\xC6\x8C\xA9\x93\x96\x82\xAA\x82\xC2\x82\xA9\x82\xCA\x81\x42\r\n";
+
 Data Of(const std::string& s) {
     return {s.begin(), s.end()};
 }
@@ -278,6 +288,7 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         {"English text", Of(Repeat(Prose, 6)), ""},
         {"UTF-8 text", Of(Repeat(Utf8Prose, 6)), ""},
         {"UTF-8 Chinese text", Of(Repeat(Utf8Chinese, 100)), ""},
+        {"EUC-KR text", Of(Repeat(EucKr, 60)), ""},
         {"PNG image", Png(), ""},
         // Their checked fields, not their magic alone, carry the evidence.
         {"JPEG image", Jpeg(), ""},
@@ -385,6 +396,18 @@ TEST(Witnesses, TextIsCleanInItsEncoding) {
         const std::string why = UncleanText(Of(text), ByteClass::Text, "ASCII text");
         EXPECT_EQ(why.empty(), std::string(fault).empty()) << why;
         EXPECT_NE(why.find(fault), std::string::npos) << why;
+    }
+    // Double-byte text: leads and trails of one of the code pages; a
+    // character cut by the end of the piece is no fault.
+    for (const auto& [text, clean] :
+         std::vector<std::pair<std::string, bool>>{{EucKr, true},
+                                                   {ShiftJis, true},
+                                                   {ShiftJis.substr(1), true},
+                                                   {EucKr.substr(0, 5), true},
+                                                   {"a lead and then a space: \xE0 here", false},
+                                                   {"a byte no page has: \xFF\xFF here", false}}) {
+        const std::string why = UncleanText(Of(text), ByteClass::DoubleByte, "double-byte text");
+        EXPECT_EQ(why.empty(), clean) << text << ": " << why;
     }
     // UTF-8 where the kind claims it; a character cut by the sample's end is no fault.
     EXPECT_EQ(UncleanText(Of("gr\xC3\xB6\xC3"), ByteClass::Utf8Text, "UTF-8 text"), "");
