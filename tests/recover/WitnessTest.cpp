@@ -36,7 +36,8 @@ const std::string Utf8Prose =
 // compression model could not tell from their swap.
 const std::string Utf8Chinese = "學而時習之，不亦說乎？有朋自遠方來，不亦樂乎？\n";
 
-// A line of Korean in EUC-KR, and one of Japanese in Shift-JIS, each with CR LF.
+// A line of Korean in EUC-KR, one of Japanese in Shift-JIS and one of
+// Chinese in GB2312, each with CR LF.
 const std::string EucKr =
     "\xB4\xEB\xC7\xD1\xB9\xCE\xB1\xB9\xC0\xC7\x20\xC1\xD6\xB1\xC7\xC0\xBA\x20\xB1\xB9\xB9\xCE"
     "\xBF\xA1\xB0\xD4\x20\xC0\xD6\xB0\xED\x2C\x20\xB8\xF0\xB5\xE7\x20\xB1\xC7\xB7\xC2\xC0\xBA"
@@ -45,6 +46,11 @@ const std::string ShiftJis =
     "\x8C\xE1\x94\x79\x82\xCD\x94\x4C\x82\xC5\x82\xA0\x82\xE9\x81\x42\x96\xBC\x91\x4F\x82\xCD"
     "\x82\xDC\x82\xBE\x96\xB3\x82\xA2\x81\x42\x82\xC7\x82\xB1\x82\xC5\x90\xB6\x82\xEA\x82\xBD"
     "\x82\xA9\x82\xC6\x82\xF1\x82\xC6\x8C\xA9\x93\x96\x82\xAA\x82\xC2\x82\xA9\x82\xCA\x81\x42\r\n";
+
+const std::string Gb2312 =
+    "\xCC\xEC\xB5\xD8\xD0\xFE\xBB\xC6\xA3\xAC\xD3\xEE\xD6\xE6\xBA\xE9\xBB\xC4\xA1\xA3\xC8\xD5"
+    "\xD4\xC2\xD3\xAF\xEA\xBE\xA3\xAC\xB3\xBD\xCB\xDE\xC1\xD0\xD5\xC5\xA1\xA3\xBA\xAE\xC0\xB4"
+    "\xCA\xEE\xCD\xF9\xA3\xAC\xC7\xEF\xCA\xD5\xB6\xAC\xB2\xD8\xA1\xA3\r\n";
 
 Data Of(const std::string& s) {
     return {s.begin(), s.end()};
@@ -289,6 +295,7 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         {"UTF-8 text", Of(Repeat(Utf8Prose, 6)), ""},
         {"UTF-8 Chinese text", Of(Repeat(Utf8Chinese, 100)), ""},
         {"EUC-KR text", Of(Repeat(EucKr, 60)), ""},
+        {"Shift-JIS text", Of(Repeat(ShiftJis, 60)), ""},
         {"PNG image", Png(), ""},
         // Their checked fields, not their magic alone, carry the evidence.
         {"JPEG image", Jpeg(), ""},
@@ -480,6 +487,32 @@ TEST(Witnesses, AStructureBothReadingsPassLeavesLevel1ToCompression) {
         EXPECT_EQ(level1.Applies, swappedToo) << level1.Why;
         if (swappedToo) {
             EXPECT_TRUE(level1.Agrees) << level1.Why;
+        }
+    }
+}
+
+// Shift-JIS kana and kanji swapped put trails first, which no page reads:
+// the encoding tells Level 1. GB2312's characters are two bytes of A1..FE
+// both, so swapped they are other characters of the same page: the encoding
+// cannot tell, and Level 1 is left to compression.
+TEST(Witnesses, DoubleByteTextTellsLevel1WhereItsSwapBreaksEveryPage) {
+    Ranking ranking;
+    ranking.Margin = 1000;
+    for (const auto& [text, told] : {std::pair{ShiftJis, true}, std::pair{Gb2312, false}}) {
+        for (const bool level1 : {false, true}) {
+            SCOPED_TRACE(std::string(told ? "Shift-JIS" : "GB2312") + (level1 ? ", Level 1" : ""));
+            const Data enciphered = Encipher(Of(Repeat(text, 60)), level1, 40);
+            const BestReading best{
+                {level1, 40}, "double-byte text", ByteClass::DoubleByte, std::nullopt, false, 0,
+                false};
+            const auto witnesses = AskWitnesses(FileSample::Whole(enciphered), best, ranking);
+            const Witness& level1Witness = witnesses.back();
+            ASSERT_EQ(level1Witness.Name, "level 1");
+            EXPECT_EQ(level1Witness.Why.starts_with("told by the encoding"), told)
+                << level1Witness.Why;
+            if (told) {
+                EXPECT_TRUE(level1Witness.Agrees);
+            }
         }
     }
 }
