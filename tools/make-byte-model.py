@@ -19,7 +19,8 @@ marks those families "fitted"):
            scripts of two bytes a letter (Cyrillic, Greek, ...)
   utf8wide the same of scripts of three bytes a character (CJK, Indic, Thai)
   8bit     the same translations in the Windows code page of their language,
-           and in the DOS code page (437, 850, 852, 866) with the frames,
+           the Russian, Ukrainian and Bulgarian ones in KOI8 as well, and in the
+           DOS code page (437, 850, 852, 866) with the frames,
            tables and shading that DOS programs drew in box-drawing
            characters
   binary   executables in /usr/bin and the catalogues themselves
@@ -57,6 +58,9 @@ CODE_PAGES = {
     "tr": "cp1254", "he": "cp1255", "ar": "cp1256", "lt": "cp1257", "lv": "cp1257",
     "et": "cp1257", "vi": "cp1258",
 }
+
+# The code pages Unix systems wrote Cyrillic in before UTF-8.
+UNIX_CODE_PAGES = {"ru": "koi8_r"}
 
 # DOS code pages by the language of a catalogue; English text in 437.
 DOS_CODE_PAGES = {
@@ -162,14 +166,16 @@ def as_utf8(wide):
     return encode
 
 
-def as_code_page(language, text):
-    page = CODE_PAGES.get(language)
-    if not page:
-        return None
-    try:
-        return text.decode("utf-8").encode(page, errors="ignore")
-    except UnicodeDecodeError:
-        return None
+def in_code_page(pages):
+    def encode(language, text):
+        page = pages.get(language)
+        if not page:
+            return None
+        try:
+            return text.decode("utf-8").encode(page, errors="ignore")
+        except UnicodeDecodeError:
+            return None
+    return encode
 
 
 def frame(rng, words, double):
@@ -317,7 +323,8 @@ def main():
         "spaces": [spaced_text(rng, words)],
         "utf8": [translations(as_utf8(False))],
         "utf8wide": [translations(as_utf8(True))],
-        "8bit": [translations(as_code_page), dos_code_pages()],
+        "8bit": [translations(in_code_page(CODE_PAGES)), dos_code_pages(),
+                 translations(in_code_page(UNIX_CODE_PAGES))],
         "binary": [spread("/usr/bin/*", is_elf, step=5), spread("/usr/share/locale/**/*.mo", step=9),
                    spread("/usr/lib/x86_64-linux-gnu/*.so.*", is_elf, step=9)],
         "doublebyte": [double_byte_catalogues(locale) for locale in sorted(DOUBLE_BYTE_PAGES)],
