@@ -559,11 +559,12 @@ for page, languages in [("cp437", ["en", "de", "fr"]), ("cp850", ["de", "fr", "e
     family(f"era dos {page} box", generated(era.dos_text(page, languages)), "fitted")
 for page, languages in [("cp1250", ["cs", "pl", "hu"]), ("cp1251", ["ru"]),
                         ("cp1252", ["de", "fr", "es"]), ("cp1253", ["el"]), ("cp1254", ["tr"]),
-                        ("cp1255", ["he"]), ("cp1256", ["ar"]), ("cp1257", ["lt"])]:
+                        ("cp1255", ["he"]), ("cp1257", ["lt"])]:
     family(f"era text {page}", generated(era.code_page_text(page, languages)), "held out")
-# The byte model's double-byte class, and KOI8 in its 8-bit class, were
-# made after a run of these (from other texts: tools/make-byte-model.py).
-for page, languages in [("koi8_r", ["ru"]), ("shift_jis", ["ja"]), ("gbk", ["zh"]),
+# The byte model's double-byte class, and KOI8 and more Arabic script in its
+# 8-bit class, were made after a run of these (from other texts:
+# tools/make-byte-model.py).
+for page, languages in [("cp1256", ["ar"]), ("koi8_r", ["ru"]), ("shift_jis", ["ja"]), ("gbk", ["zh"]),
                         ("big5", ["zh-tw"]), ("euc_kr", ["ko"])]:
     family(f"era text {page}", generated(era.code_page_text(page, languages)), "fitted")
 family("era utf-16le bom", generated(era.utf16_text("le", True)), "held out", UTF16_ORDER)

@@ -55,8 +55,8 @@ CODE_PAGES = {
     "hr": "cp1250", "sl": "cp1250", "ro": "cp1250", "de": "cp1252", "fr": "cp1252",
     "es": "cp1252", "it": "cp1252", "pt": "cp1252", "nl": "cp1252", "sv": "cp1252",
     "da": "cp1252", "nb": "cp1252", "fi": "cp1252", "ca": "cp1252", "el": "cp1253",
-    "tr": "cp1254", "he": "cp1255", "ar": "cp1256", "lt": "cp1257", "lv": "cp1257",
-    "et": "cp1257", "vi": "cp1258",
+    "tr": "cp1254", "he": "cp1255", "ar": "cp1256", "fa": "cp1256", "ur": "cp1256",
+    "lt": "cp1257", "lv": "cp1257", "et": "cp1257", "vi": "cp1258",
 }
 
 # The code pages Unix systems wrote Cyrillic in before UTF-8.
