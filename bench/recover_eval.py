@@ -507,6 +507,8 @@ for name, make in [
 ]:
     family(name, make, "fitted")
 family("font", files_of("/usr/share/fonts/**/*.[ot]tf", whole=True), "fitted")  # its check followed a run
+# Its level 1 rule by UTF-8 followed a run.
+family("text utf-8 chinese", text_in("utf-8", CHINESE), "fitted")
 for name, make in [
     ("perl module", files_of("/usr/share/perl*/**/*.pm", 512)),
     ("perl script", files_of("/usr/bin/*", 256, is_script(b"perl"))),
@@ -531,7 +533,6 @@ for name, make in [
     ("xz data", compressed(lzma.compress)),
     ("text ascii", text_in("ascii", ENGLISH)),
     ("text utf-8 greek", text_in("utf-8", GREEK)),
-    ("text utf-8 chinese", text_in("utf-8", CHINESE)),
     ("text utf-8 german", text_in("utf-8", GERMAN)),
     ("text cp1252", text_in("cp1252", FRENCH + GERMAN)),
     ("text cp1250", text_in("cp1250", POLISH)),
@@ -569,10 +570,14 @@ for page, languages in [("cp437", ["en", "de", "fr"]), ("cp850", ["de", "fr", "e
     family(f"era dos {page} box", generated(era.dos_text(page, languages)), "fitted")
 for page, languages in [("cp1250", ["cs", "pl", "hu"]), ("cp1251", ["ru"]),
                         ("cp1252", ["de", "fr", "es"]), ("cp1253", ["el"]), ("cp1254", ["tr"]),
-                        ("cp1255", ["he"]), ("cp1256", ["ar"]), ("cp1257", ["lt"]),
-                        ("koi8_r", ["ru"]), ("shift_jis", ["ja"]), ("gbk", ["zh"]),
-                        ("big5", ["zh-tw"]), ("euc_kr", ["ko"])]:
+                        ("cp1255", ["he"]), ("cp1257", ["lt"])]:
     family(f"era text {page}", generated(era.code_page_text(page, languages)), "held out")
+# The byte model's double-byte class, and KOI8 and more Arabic script in its
+# 8-bit class, were made after a run of these (from other texts:
+# tools/make-byte-model.py).
+for page, languages in [("cp1256", ["ar"]), ("koi8_r", ["ru"]), ("shift_jis", ["ja"]), ("gbk", ["zh"]),
+                        ("big5", ["zh-tw"]), ("euc_kr", ["ko"])]:
+    family(f"era text {page}", generated(era.code_page_text(page, languages)), "fitted")
 family("era utf-16le bom", generated(era.utf16_text("le", True)), "held out", UTF16_ORDER)
 family("era utf-16le", generated(era.utf16_text("le", False)), "held out", UTF16_ORDER)
 family("era utf-16be", generated(era.utf16_text("be", False)), "held out", UTF16_ORDER)

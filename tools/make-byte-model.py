@@ -19,10 +19,14 @@ marks those families "fitted"):
            scripts of two bytes a letter (Cyrillic, Greek, ...)
   utf8wide the same of scripts of three bytes a character (CJK, Indic, Thai)
   8bit     the same translations in the Windows code page of their language,
-           and in the DOS code page (437, 850, 852, 866) with the frames,
+           the Russian, Ukrainian and Bulgarian ones in KOI8 as well, and in the
+           DOS code page (437, 850, 852, 866) with the frames,
            tables and shading that DOS programs drew in box-drawing
            characters
   binary   executables in /usr/bin and the catalogues themselves
+  doublebyte the translations of Japanese, Chinese and Korean in their
+           double-byte code pages (Shift-JIS, GBK, Big5, EUC-KR), lines
+           ended as DOS and Windows ended them or as Unix does
 
 usage: make-byte-model.py [--out PATH] [--classes NAME,...]
 Deterministic for one system's files: the files are taken in sorted order.
@@ -51,9 +55,12 @@ CODE_PAGES = {
     "hr": "cp1250", "sl": "cp1250", "ro": "cp1250", "de": "cp1252", "fr": "cp1252",
     "es": "cp1252", "it": "cp1252", "pt": "cp1252", "nl": "cp1252", "sv": "cp1252",
     "da": "cp1252", "nb": "cp1252", "fi": "cp1252", "ca": "cp1252", "el": "cp1253",
-    "tr": "cp1254", "he": "cp1255", "ar": "cp1256", "lt": "cp1257", "lv": "cp1257",
-    "et": "cp1257", "vi": "cp1258",
+    "tr": "cp1254", "he": "cp1255", "ar": "cp1256", "fa": "cp1256", "ur": "cp1256",
+    "lt": "cp1257", "lv": "cp1257", "et": "cp1257", "vi": "cp1258",
 }
+
+# The code pages Unix systems wrote Cyrillic in before UTF-8.
+UNIX_CODE_PAGES = {"ru": "koi8_r"}
 
 # DOS code pages by the language of a catalogue; English text in 437.
 DOS_CODE_PAGES = {
@@ -63,7 +70,12 @@ DOS_CODE_PAGES = {
     "ro": "cp852", "ru": "cp866", "uk": "cp866", "bg": "cp866", "be": "cp866",
 }
 
-CLASSES = ["prose", "code", "numbers", "spaces", "utf8", "utf8wide", "8bit", "binary"]
+# The double-byte code pages by the locale of a catalogue.
+DOUBLE_BYTE_PAGES = {"ja": "shift_jis", "ko": "euc_kr", "zh_CN": "gbk", "zh_HK": "big5",
+                     "zh_TW": "big5"}
+
+CLASSES = ["prose", "code", "numbers", "spaces", "utf8", "utf8wide", "8bit", "binary",
+           "doublebyte"]
 
 
 def files(pattern, test=None, minimum=256):
@@ -154,14 +166,16 @@ def as_utf8(wide):
     return encode
 
 
-def as_code_page(language, text):
-    page = CODE_PAGES.get(language)
-    if not page:
-        return None
-    try:
-        return text.decode("utf-8").encode(page, errors="ignore")
-    except UnicodeDecodeError:
-        return None
+def in_code_page(pages):
+    def encode(language, text):
+        page = pages.get(language)
+        if not page:
+            return None
+        try:
+            return text.decode("utf-8").encode(page, errors="ignore")
+        except UnicodeDecodeError:
+            return None
+    return encode
 
 
 def frame(rng, words, double):
@@ -226,6 +240,17 @@ def dos_code_pages():
         if language in ("de", "fr") and rng.random() < 0.5:
             page = "cp437"  # it had their letters too
         yield dos_document(rng, lines).encode(page, errors="replace") + b"\x1a"
+
+
+def double_byte_catalogues(locale):
+    """One locale's catalogues in its double-byte code page, every other one
+    with CR LF line ends."""
+    page = DOUBLE_BYTE_PAGES[locale]
+    for i, path in enumerate(sorted(glob.glob(f"/usr/share/locale/{locale}/LC_MESSAGES/*.mo"))):
+        text = b"\n".join(catalogue_strings(path)).decode("utf-8", "replace")
+        data = text.replace("\n", "\r\n" if i % 2 else "\n").encode(page, errors="ignore")
+        if len(data) >= 256:
+            yield data
 
 
 def numeric_tables(rng):
@@ -298,9 +323,11 @@ def main():
         "spaces": [spaced_text(rng, words)],
         "utf8": [translations(as_utf8(False))],
         "utf8wide": [translations(as_utf8(True))],
-        "8bit": [translations(as_code_page), dos_code_pages()],
+        "8bit": [translations(in_code_page(CODE_PAGES)), dos_code_pages(),
+                 translations(in_code_page(UNIX_CODE_PAGES))],
         "binary": [spread("/usr/bin/*", is_elf, step=5), spread("/usr/share/locale/**/*.mo", step=9),
                    spread("/usr/lib/x86_64-linux-gnu/*.so.*", is_elf, step=9)],
+        "doublebyte": [double_byte_catalogues(locale) for locale in sorted(DOUBLE_BYTE_PAGES)],
     }
     unigrams = {}
     pairs = {name: [0] * 65536 for name in CLASSES}

@@ -43,12 +43,15 @@ TEST(ByteModel, EverySettingScoresAsItsOwnEvaluationInOneBlock) {
     for (const auto& sample : samples) {
         SCOPED_TRACE(std::to_string(sample.size()) + " bytes");
         const ByteModel model(sample);
-        const std::vector<double> coarse = model.CoarseAll();
+        // Double-byte text's bits come apart from the others'.
+        std::vector<double> doubleByte;
+        const std::vector<double> coarse = model.CoarseAll(&doubleByte);
         ASSERT_EQ(coarse.size(), 510u);
+        ASSERT_EQ(doubleByte.size(), 510u);
         for (std::size_t k = 0; k < 510; ++k) {
             const bool level1 = k >= 255;
             const auto shift = static_cast<std::uint8_t>(k % 255);
-            ASSERT_EQ(std::max(coarse[k], 0.0), model.Evaluate(level1, shift).Bits)
+            ASSERT_EQ(std::max({coarse[k], doubleByte[k], 0.0}), model.Evaluate(level1, shift).Bits)
                 << "Level 1 " << level1 << ", shift " << int{shift};
         }
     }

@@ -32,6 +32,47 @@ const std::string Utf8Prose =
     "Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация "
     "южных губерний даст мощный толчок подъёму сельского хозяйства.\n";
 
+// Lines of an odd length in characters of three bytes, whose pairs the
+// compression model could not tell from their swap.
+const std::string Utf8Chinese = "學而時習之，不亦說乎？有朋自遠方來，不亦樂乎？\n";
+
+// A line of Korean in EUC-KR, one of Japanese in Shift-JIS and one of
+// Chinese in GB2312, each with CR LF.
+const std::string EucKr =
+    "\xB4\xEB\xC7\xD1\xB9\xCE\xB1\xB9\xC0\xC7\x20\xC1\xD6\xB1\xC7\xC0\xBA\x20\xB1\xB9\xB9\xCE"
+    "\xBF\xA1\xB0\xD4\x20\xC0\xD6\xB0\xED\x2C\x20\xB8\xF0\xB5\xE7\x20\xB1\xC7\xB7\xC2\xC0\xBA"
+    "\x20\xB1\xB9\xB9\xCE\xC0\xB8\xB7\xCE\xBA\xCE\xC5\xCD\x20\xB3\xAA\xBF\xC2\xB4\xD9\x2E\r\n";
+const std::string ShiftJis =
+    "\x8C\xE1\x94\x79\x82\xCD\x94\x4C\x82\xC5\x82\xA0\x82\xE9\x81\x42\x96\xBC\x91\x4F\x82\xCD"
+    "\x82\xDC\x82\xBE\x96\xB3\x82\xA2\x81\x42\x82\xC7\x82\xB1\x82\xC5\x90\xB6\x82\xEA\x82\xBD"
+    "\x82\xA9\x82\xC6\x82\xF1\x82\xC6\x8C\xA9\x93\x96\x82\xAA\x82\xC2\x82\xA9\x82\xCA\x81\x42\r\n";
+
+const std::string Gb2312 =
+    "\xCC\xEC\xB5\xD8\xD0\xFE\xBB\xC6\xA3\xAC\xD3\xEE\xD6\xE6\xBA\xE9\xBB\xC4\xA1\xA3\xC8\xD5"
+    "\xD4\xC2\xD3\xAF\xEA\xBE\xA3\xAC\xB3\xBD\xCB\xDE\xC1\xD0\xD5\xC5\xA1\xA3\xBA\xAE\xC0\xB4"
+    "\xCA\xEE\xCD\xF9\xA3\xAC\xC7\xEF\xCA\xD5\xB6\xAC\xB2\xD8\xA1\xA3\r\n";
+
+// Russian in KOI8-R, two lines of an odd length together.
+const std::string Koi8r =
+    "\xF3\xDF\xC5\xDB\xD8 \xD6\xC5 \xC5\xDD\xA3 \xDC\xD4\xC9\xC8 \xCD\xD1\xC7\xCB\xC9\xC8 "
+    "\xC6\xD2\xC1\xCE\xC3\xD5\xDA\xD3\xCB\xC9\xC8 \xC2\xD5\xCC\xCF\xCB, \xC4\xC1 \xD7\xD9\xD0"
+    "\xC5\xCA \xDE\xC1\xC0. \xFB\xC9\xD2\xCF\xCB\xC1\xD1 \xDC\xCC\xC5\xCB\xD4\xD2\xC9\xC6\xC9"
+    "\xCB\xC1\xC3\xC9\xD1 \xC0\xD6\xCE\xD9\xC8 \xC7\xD5\xC2\xC5\xD2\xCE\xC9\xCA \xC4\xC1\xD3"
+    "\xD4 \xCD\xCF\xDD\xCE\xD9\xCA \xD4\xCF\xCC\xDE\xCF\xCB \xD0\xCF\xC4\xDF\xA3\xCD\xD5 \xD3"
+    "\xC5\xCC\xD8\xD3\xCB\xCF\xC7\xCF \xC8\xCF\xDA\xD1\xCA\xD3\xD4\xD7\xC1.\n\xF7 \xDE\xC1"
+    "\xDD\xC1\xC8 \xC0\xC7\xC1 \xD6\xC9\xCC \xC2\xD9 \xC3\xC9\xD4\xD2\xD5\xD3? \xE4\xC1, \xCE"
+    "\xCF \xC6\xC1\xCC\xD8\xDB\xC9\xD7\xD9\xCA \xDC\xCB\xDA\xC5\xCD\xD0\xCC\xD1\xD2!\n";
+
+// Arabic in windows-1256, two lines of an odd length together.
+const std::string Cp1256 =
+    "\xC7\xE1\xE1\xDB\xC9 \xC7\xE1\xDA\xD1\xC8\xED\xC9 \xE3\xE4 \xC3\xDF\xCB\xD1 \xC7\xE1\xE1"
+    "\xDB\xC7\xCA \xC7\xE4\xCA\xD4\xC7\xD1\xC7 \xDD\xED \xC7\xE1\xDA\xC7\xE1\xE3\xA1 \xE6\xE5"
+    "\xED \xC5\xCD\xCF\xEC \xC7\xE1\xE1\xDB\xC7\xCA \xC7\xE1\xD1\xD3\xE3\xED\xC9 \xC7\xE1\xD3"
+    "\xCA \xDD\xED \xC7\xE1\xC3\xE3\xE3 \xC7\xE1\xE3\xCA\xCD\xCF\xC9.\n\xED\xDF\xCA\xC8 \xC8"
+    "\xE5\xC7 \xC3\xDF\xCB\xD1 \xE3\xE4 \xC3\xD1\xC8\xDA\xE3\xC7\xC6\xC9 \xE3\xE1\xED\xE6\xE4"
+    " \xC5\xE4\xD3\xC7\xE4 \xE3\xE4 \xC7\xE1\xE3\xCD\xED\xD8 \xC5\xE1\xEC \xC7\xE1\xCE\xE1"
+    "\xED\xCC.\n";
+
 Data Of(const std::string& s) {
     return {s.begin(), s.end()};
 }
@@ -272,11 +313,26 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
     std::string bitmap = "P4\n37 20\n";
     for (int row = 0; row < 20; ++row)
         bitmap += std::string("\x00\x1F\xFF\xF8\x00", 5);
+    // Lines of random digits with a few letters of two bytes: their pairs
+    // swapped break UTF-8, but too few characters say so by chance alone.
+    std::string fewLetters;
+    for (int line = 0; line < 150; ++line) {
+        for (int i = 0; i < 63; ++i)
+            fewLetters += line % 5 == 0 && i == 7 * (line % 9)
+                              ? std::string("\xC3\xA9")
+                              : std::string(1, static_cast<char>('0' + random() % 10));
+        fewLetters += '\n';
+    }
     Data dump = SelfExecutable();
     dump.resize(std::min<std::size_t>(dump.size(), 1200));
     const std::vector<Case> cases = {
         {"English text", Of(Repeat(Prose, 6)), ""},
         {"UTF-8 text", Of(Repeat(Utf8Prose, 6)), ""},
+        {"UTF-8 Chinese text", Of(Repeat(Utf8Chinese, 100)), ""},
+        {"EUC-KR text", Of(Repeat(EucKr, 60)), ""},
+        {"Shift-JIS text", Of(Repeat(ShiftJis, 60)), ""},
+        {"KOI8-R text", Of(Repeat(Koi8r, 25)), ""},
+        {"Arabic text in windows-1256", Of(Repeat(Cp1256, 25)), ""},
         {"PNG image", Png(), ""},
         // Their checked fields, not their magic alone, carry the evidence.
         {"JPEG image", Jpeg(), ""},
@@ -294,6 +350,7 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         {"a RIFF whose sizes do not add up", badWave, "structure"},
         {"random digits", Of(digits), "level 1"},
         {"a hex dump", HexDump(dump), "level 1"},
+        {"digits with a few UTF-8 letters", Of(fewLetters), "level 1"},
         // The byte order and Level 1 explain the same bytes, BOM or not.
         {"UTF-16LE with BOM", Utf16(Repeat(Prose, 4), false, true), "level 1"},
         {"UTF-16BE without BOM", Utf16(Repeat(Prose, 4), true, false), "level 1"},
@@ -390,6 +447,18 @@ TEST(Witnesses, TextIsCleanInItsEncoding) {
         EXPECT_EQ(why.empty(), std::string(fault).empty()) << why;
         EXPECT_NE(why.find(fault), std::string::npos) << why;
     }
+    // Double-byte text: leads and trails of one of the code pages; a
+    // character cut by the end of the piece is no fault.
+    for (const auto& [text, clean] :
+         std::vector<std::pair<std::string, bool>>{{EucKr, true},
+                                                   {ShiftJis, true},
+                                                   {ShiftJis.substr(1), true},
+                                                   {EucKr.substr(0, 5), true},
+                                                   {"a lead and then a space: \xE0 here", false},
+                                                   {"a byte no page has: \xFF\xFF here", false}}) {
+        const std::string why = UncleanText(Of(text), ByteClass::DoubleByte, "double-byte text");
+        EXPECT_EQ(why.empty(), clean) << text << ": " << why;
+    }
     // UTF-8 where the kind claims it; a character cut by the sample's end is no fault.
     EXPECT_EQ(UncleanText(Of("gr\xC3\xB6\xC3"), ByteClass::Utf8Text, "UTF-8 text"), "");
     EXPECT_NE(UncleanText(Of("gr\xC3\x28 and more text"), ByteClass::Utf8Text, "UTF-8 text"), "");
@@ -461,6 +530,32 @@ TEST(Witnesses, AStructureBothReadingsPassLeavesLevel1ToCompression) {
         EXPECT_EQ(level1.Applies, swappedToo) << level1.Why;
         if (swappedToo) {
             EXPECT_TRUE(level1.Agrees) << level1.Why;
+        }
+    }
+}
+
+// Shift-JIS kana and kanji swapped put trails first, which no page reads:
+// the encoding tells Level 1. GB2312's characters are two bytes of A1..FE
+// both, so swapped they are other characters of the same page: the encoding
+// cannot tell, and Level 1 is left to compression.
+TEST(Witnesses, DoubleByteTextTellsLevel1WhereItsSwapBreaksEveryPage) {
+    Ranking ranking;
+    ranking.Margin = 1000;
+    for (const auto& [text, told] : {std::pair{ShiftJis, true}, std::pair{Gb2312, false}}) {
+        for (const bool level1 : {false, true}) {
+            SCOPED_TRACE(std::string(told ? "Shift-JIS" : "GB2312") + (level1 ? ", Level 1" : ""));
+            const Data enciphered = Encipher(Of(Repeat(text, 60)), level1, 40);
+            const BestReading best{
+                {level1, 40}, "double-byte text", ByteClass::DoubleByte, std::nullopt, false, 0,
+                false};
+            const auto witnesses = AskWitnesses(FileSample::Whole(enciphered), best, ranking);
+            const Witness& level1Witness = witnesses.back();
+            ASSERT_EQ(level1Witness.Name, "level 1");
+            EXPECT_EQ(level1Witness.Why.starts_with("told by the encoding"), told)
+                << level1Witness.Why;
+            if (told) {
+                EXPECT_TRUE(level1Witness.Agrees);
+            }
         }
     }
 }
