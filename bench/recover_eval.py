@@ -575,11 +575,16 @@ for name, make in [
     ("era tga", era.tga_file), ("era tiff ii", era.tiff_file("II")), ("era tiff mm", era.tiff_file("MM")),
     ("era jpeg", era.jpeg_file), ("era wav 8-bit", era.wav_file(8)), ("era wav 16-bit", era.wav_file(16)),
     ("era avi", era.avi_file), ("era midi", era.midi_file), ("era rmid", era.rmid_file),
-    ("era zip", era.zip_era), ("era cab", era.cab_file), ("era pe exe", era.pe_file(False)),
-    ("era pe dll", era.pe_file(True)), ("era dos mz", era.dos_program), ("era dbase", era.dbase_table),
+    ("era zip", era.zip_era), ("era cab", era.cab_file),
+    ("era dos mz", era.dos_program), ("era dbase", era.dbase_table),
     ("era lotus wk1", era.lotus_wk1), ("era ole2 doc", era.ole2_document),
 ]:
     family(name, generated(make), "held out")
+# Their failures were looked at: a UTF-16 reading took the whole file's pair
+# repeats above the program's verified header, and the rule that followed
+# was chosen on them.
+for name, make in [("era pe exe", era.pe_file(False)), ("era pe dll", era.pe_file(True))]:
+    family(name, generated(make), "fitted")
 
 for name, make, ambiguous in [
     ("adv signature reading", signature_text, None),

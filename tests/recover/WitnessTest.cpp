@@ -209,6 +209,120 @@ Data PcmWave() {
     return out;
 }
 
+// A Windows program as compilers of the era wrote one: functions of
+// 32-bit code padded with INT 3 to 16 bytes, a table of doublewords (most of
+// them 0, small, or addresses), and a resource of UTF-16 strings. A UTF-16
+// reading four shifts off explained 1% of it and took the pair repeats of
+// the whole file as its own, above the program's verified header.
+Data WindowsProgram() {
+    Data out = Of("MZ");
+    for (const std::uint32_t v : {0x90u, 3u, 0u, 4u})
+        Put16(out, v);
+    out.resize(24);
+    Put16(out, 0x40);
+    out.resize(0x3C);
+    Put32(out, 0x80, false);
+    out.resize(0x80, 0x90);
+    const Data pe = Of(std::string("PE\0\0", 4));
+    out.insert(out.end(), pe.begin(), pe.end());
+    Put16(out, 0x14C);
+    Put16(out, 1);
+    out.resize(out.size() + 12);
+    Put16(out, 0xE0);
+    Put16(out, 0x102);
+    Put16(out, 0x10B);
+    out.resize(0x80 + 24 + 0xE0);
+    const Data text = Of(std::string(".text\0\0\0", 8));
+    out.insert(out.end(), text.begin(), text.end());
+    out.resize(0x200);
+    std::mt19937 random(9);
+    const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    const auto bytes = [&](std::initializer_list<std::uint32_t> b) {
+        for (const std::uint32_t v : b)
+            out.push_back(static_cast<std::uint8_t>(v));
+    };
+    while (out.size() < 0x200 + 16 * 512) {
+        bytes({0x55, 0x8B, 0xEC});
+        if (pick(10) < 7)
+            bytes({0x83, 0xEC, 4 + 4 * pick(15)});
+        for (std::uint32_t i = 4 + pick(36); i-- > 0;) {
+            const std::uint32_t disp = 4 + 4 * pick(15);
+            switch (pick(14)) {
+            case 0:
+                bytes({0x8B, 0x45, disp});
+                break;
+            case 1:
+                bytes({0x89, 0x45, 256 - disp});
+                break;
+            case 2:
+                bytes({0x6A, pick(16)});
+                break;
+            case 3:
+                bytes({0x50 + pick(8)});
+                break;
+            case 4:
+                bytes({0xE8});
+                Put32(out, pick(80000) - 40000, false);
+                break;
+            case 5:
+                bytes({0x83, 0xC4, 4 + 4 * pick(7)});
+                break;
+            case 6:
+                bytes({0x85, 0xC0});
+                break;
+            case 7:
+                bytes({0x74 + pick(2), 2 + pick(58)});
+                break;
+            case 8:
+                bytes({0xFF, 0x15});
+                Put32(out, 0x402000 + 4 * pick(64), false);
+                break;
+            case 9:
+                bytes({0xB8});
+                Put32(out, pick(3) < 2 ? pick(2) : pick(65536), false);
+                break;
+            case 10:
+                bytes({0x33, 0xC0});
+                break;
+            case 11:
+                bytes({0x8D, 0x45, 256 - disp});
+                break;
+            case 12:
+                bytes({0x8B, 0x4D, disp});
+                break;
+            default:
+                bytes({0x68});
+                Put32(out, 0x403000 + pick(4096), false);
+                break;
+            }
+        }
+        if (pick(2))
+            bytes({0x8B, 0xE5, 0x5D});
+        else
+            bytes({0xC9});
+        bytes({0xC3});
+        while (out.size() % 16)
+            out.push_back(0xCC);
+    }
+    for (int i = 0; i < 384; ++i) {
+        const std::uint32_t choice = pick(6);
+        Put32(out,
+              choice < 3    ? 0
+              : choice == 3 ? 1
+              : choice == 4 ? pick(256)
+                            : 0x401000 + pick(16384),
+              false);
+    }
+    out.resize(out.size() + 16);
+    for (const char c :
+         std::string("CompanyName\0Acme Software\0FileDescription\0Writer\0FileVersion\0"
+                     "1.0.7",
+                     66))
+        Put16(out, static_cast<std::uint8_t>(c));
+    out.resize((out.size() + 511) / 512 * 512);
+    return out;
+}
+
 // A whole file as recover reads it: its head, its tail and its size.
 Ranking Rank(const Data& enciphered) {
     const TailRange tail = TailOf(enciphered.size());
@@ -271,6 +385,7 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         // shift: the model's bits for a wrong reading of them do not count.
         {"a palette BMP", PaletteBitmap(), ""},
         {"8-bit PCM sound", PcmWave(), ""},
+        {"a Windows program", WindowsProgram(), ""},
         // Lower-case text whose reading 32 lower starts "RIFF\0ON\0WAVE".
         {"text that reads as a signature elsewhere", Of("riff on waves, " + Repeat(Prose, 6)), ""},
         {"text with NULs", Of(withNuls), "kind"},
