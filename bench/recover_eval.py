@@ -568,7 +568,7 @@ family("era utf-16be", generated(era.utf16_text("be", False)), "held out", UTF16
 family("era utf-16be bom", generated(era.utf16_text("be", True)), "held out", UTF16_ORDER)
 family("era reg utf-16le", generated(era.reg5), "held out", UTF16_ORDER)
 for name, make in [
-    ("era ini", era.ini_file), ("era reg regedit4", era.reg4), ("era mail qp base64", era.mail_mime),
+    ("era reg regedit4", era.reg4), ("era mail qp base64", era.mail_mime),
     ("era html", era.html_page), ("era rtf", era.rtf_document), ("era bmp 24-bit", era.bmp_file(24)),
     ("era bmp 8-bit", era.bmp_file(8)), ("era bmp rle8", era.bmp_file(8, rle=True)),
     ("era ico", era.ico_file), ("era gif", era.gif_file), ("era pcx", era.pcx_file),
@@ -585,6 +585,9 @@ for name, make in [
 # was chosen on them.
 for name, make in [("era pe exe", era.pe_file(False)), ("era pe dll", era.pe_file(True))]:
     family(name, generated(make), "fitted")
+# Short ones were refused as text the classes explain poorly; the INI kind
+# followed.
+family("era ini", generated(era.ini_file), "fitted")
 
 for name, make, ambiguous in [
     ("adv signature reading", signature_text, None),

@@ -223,6 +223,8 @@ SEEDS = {
     "worksheet": (worksheet(), False, 222),
     "reg": ("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Varnholt]\r\n\"Shift\"=dword:00000051\r\n"
             .encode() * 3, True, 7),
+    "ini": (b"; written by SETUP.EXE\r\n[boot]\r\nshell=Explorer.exe\r\n\r\n[Colors]\r\n"
+            b"Window=255 255 255\r\n" * 2, False, 90),
     "koi8": ("Съешь же ещё этих мягких французских булок.\n".encode("koi8-r") * 5, False, 128),
     "shift-jis": ("いろはにほへと、ちりぬるを。\r\n".encode("shift_jis") * 6, True, 3),
     "mail": (b"Content-Type: text/plain; charset=iso-8859-1\r\n"

@@ -386,6 +386,13 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         {"a palette BMP", PaletteBitmap(), ""},
         {"8-bit PCM sound", PcmWave(), ""},
         {"a Windows program", WindowsProgram(), ""},
+        // Settings of short lines the text classes explain poorly: its
+        // lines are its structure.
+        {"a short INI file",
+         Of(Repeat("[Settings]\r\nLastFile=C:\\DATA\\REPORT12.DOC\r\n"
+                   "Window=518,348,541,709\r\nToolbar=1\r\n\r\n",
+                   8)),
+         ""},
         // Lower-case text whose reading 32 lower starts "RIFF\0ON\0WAVE".
         {"text that reads as a signature elsewhere", Of("riff on waves, " + Repeat(Prose, 6)), ""},
         {"text with NULs", Of(withNuls), "kind"},
