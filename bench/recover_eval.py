@@ -571,7 +571,7 @@ for name, make in [
     ("era reg regedit4", era.reg4), ("era mail qp base64", era.mail_mime),
     ("era html", era.html_page), ("era rtf", era.rtf_document), ("era bmp 24-bit", era.bmp_file(24)),
     ("era bmp 8-bit", era.bmp_file(8)), ("era bmp rle8", era.bmp_file(8, rle=True)),
-    ("era ico", era.ico_file), ("era gif", era.gif_file), ("era pcx", era.pcx_file),
+    ("era gif", era.gif_file), ("era pcx", era.pcx_file),
     ("era tga", era.tga_file), ("era tiff ii", era.tiff_file("II")), ("era tiff mm", era.tiff_file("MM")),
     ("era jpeg", era.jpeg_file), ("era wav 8-bit", era.wav_file(8)), ("era wav 16-bit", era.wav_file(16)),
     ("era avi", era.avi_file), ("era midi", era.midi_file), ("era rmid", era.rmid_file),
@@ -588,6 +588,9 @@ for name, make in [("era pe exe", era.pe_file(False)), ("era pe dll", era.pe_fil
 # Short ones were refused as text the classes explain poorly; the INI kind
 # followed.
 family("era ini", generated(era.ini_file), "fitted")
+# Icons of 32-bit images were refused as their own pixels read with Level 1
+# the other way; the rule on a structure's swapped reading followed.
+family("era ico", generated(era.ico_file), "fitted")
 
 for name, make, ambiguous in [
     ("adv signature reading", signature_text, None),

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -209,6 +210,58 @@ Data PcmWave() {
     return out;
 }
 
+// An icon of one 32-bit image, opaque: a gradient and a few shapes. Read
+// with Level 1 the other way, the same bytes' pairs fitted binary files
+// better than its directory's fixed bits weighed.
+Data TrueColourIcon() {
+    constexpr int Size = 48;
+    struct Shape {
+        int X, Y, R;
+        std::array<int, 3> Colour;
+        bool Round;
+    };
+    const Shape shapes[] = {{16, 35, 11, {98, 240, 243}, true},
+                            {9, 14, 8, {199, 7, 32}, true},
+                            {37, 2, 13, {15, 137, 242}, false},
+                            {24, 45, 17, {202, 227, 68}, false}};
+    const std::array<int, 3> from = {121, 66, 189}, to = {242, 33, 6};
+    Data pixels;
+    for (int y = Size; y-- > 0;) {
+        for (int x = 0; x < Size; ++x) {
+            std::array<int, 3> rgb{};
+            for (std::size_t c = 0; c < 3; ++c)
+                rgb[c] = static_cast<int>(from[c] + (to[c] - from[c]) * (x + y) / (2.0 * Size));
+            for (const Shape& s : shapes) {
+                const bool inside = s.Round
+                                        ? (x - s.X) * (x - s.X) + (y - s.Y) * (y - s.Y) <= s.R * s.R
+                                        : std::abs(x - s.X) <= s.R && std::abs(y - s.Y) <= s.R / 2;
+                rgb = inside ? s.Colour : rgb;
+            }
+            for (const int c : {rgb[2], rgb[1], rgb[0], 255})
+                pixels.push_back(static_cast<std::uint8_t>(c));
+        }
+    }
+    const std::uint32_t mask = (Size + 31) / 32 * 4 * Size;
+    const auto image = static_cast<std::uint32_t>(40 + pixels.size() + mask);
+    Data out;
+    for (const std::uint32_t v : {0u, 1u, 1u})
+        Put16(out, v);
+    out.insert(out.end(), {Size, Size, 0, 0});
+    Put16(out, 1);
+    Put16(out, 32);
+    Put32(out, image, false);
+    Put32(out, 6 + 16, false);
+    for (const std::uint32_t v : {40u, std::uint32_t{Size}, 2u * Size})
+        Put32(out, v, false);
+    Put16(out, 1);
+    Put16(out, 32);
+    for (const std::uint32_t v : {0u, image - 40, 0u, 0u, 0u, 0u})
+        Put32(out, v, false);
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    out.resize(out.size() + mask);
+    return out;
+}
+
 // A Windows program as compilers of the era wrote one: functions of
 // 32-bit code padded with INT 3 to 16 bytes, a table of doublewords (most of
 // them 0, small, or addresses), and a resource of UTF-16 strings. A UTF-16
@@ -386,6 +439,7 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         {"a palette BMP", PaletteBitmap(), ""},
         {"8-bit PCM sound", PcmWave(), ""},
         {"a Windows program", WindowsProgram(), ""},
+        {"an icon of 32-bit images", TrueColourIcon(), ""},
         // Settings of short lines the text classes explain poorly: its
         // lines are its structure.
         {"a short INI file",
