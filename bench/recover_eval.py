@@ -568,7 +568,7 @@ family("era utf-16be", generated(era.utf16_text("be", False)), "held out", UTF16
 family("era utf-16be bom", generated(era.utf16_text("be", True)), "held out", UTF16_ORDER)
 family("era reg utf-16le", generated(era.reg5), "held out", UTF16_ORDER)
 for name, make in [
-    ("era reg regedit4", era.reg4), ("era mail qp base64", era.mail_mime),
+    ("era reg regedit4", era.reg4),
     ("era html", era.html_page), ("era rtf", era.rtf_document), ("era bmp 24-bit", era.bmp_file(24)),
     ("era bmp 8-bit", era.bmp_file(8)), ("era bmp rle8", era.bmp_file(8, rle=True)),
     ("era gif", era.gif_file), ("era pcx", era.pcx_file),
@@ -591,6 +591,9 @@ family("era ini", generated(era.ini_file), "fitted")
 # Icons of 32-bit images were refused as their own pixels read with Level 1
 # the other way; the rule on a structure's swapped reading followed.
 family("era ico", generated(era.ico_file), "fitted")
+# Mail with a base64 attachment of mostly zeros read best as binary zeros 65
+# shifts on; the MIME kind and its framed attachment followed.
+family("era mail qp base64", generated(era.mail_mime), "fitted")
 
 for name, make, ambiguous in [
     ("adv signature reading", signature_text, None),

@@ -230,6 +230,10 @@ SEEDS = {
     "mail": (b"Content-Type: text/plain; charset=iso-8859-1\r\n"
              b"Content-Transfer-Encoding: quoted-printable\r\n\r\nGr=FC=DFe aus K=F6ln=\r\n" * 4,
              False, 49),
+    "mime": (b"From: <hans@example.de>\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n"
+             b"\tboundary=\"XYZ\"\r\n\r\n--XYZ\r\nContent-Type: text/plain\r\n\r\nHello\r\n"
+             b"--XYZ\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAAAQIDAAAA\r\n--XYZ--\r\n",
+             True, 77),
     "rtf": (b"{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}}\\f0 Hello\\par}", False, 44),
 }
 

@@ -341,6 +341,12 @@ const std::string RegistryBody =
 const std::string IniBody = "; written by SETUP.EXE\r\n[boot]\r\nshell=Explorer.exe\r\n"
                             "mouse.drv=mouse.drv\r\n\r\n[Colors]\r\nWindow=255 255 255\r\n";
 
+const std::string MailBody =
+    "From: <hans@example.de>\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n"
+    "\tboundary=\"XYZ\"\r\n\r\nThis is a multi-part message.\r\n\r\n--XYZ\r\n"
+    "Content-Type: text/plain\r\n\r\nHello\r\n--XYZ\r\nContent-Transfer-Encoding: base64\r\n"
+    "\r\nAAAAAQIDAAAA\r\nAAAA\r\n--XYZ--\r\n";
+
 Data Rtf() {
     return Buf().s("{\\rtf1\\ansi{\\fonttbl\\f0 Times;}\\f0 Hello \\{world\\}\\par}\r\n").d;
 }
@@ -637,6 +643,8 @@ std::vector<Case> Cases() {
         {"UTF-16 registry file", Utf16("Windows Registry Editor Version 5.00" + RegistryBody),
          "Windows registry file", 592, [](Data& d) { d[90] = 1; }, 78},
         {"RTF document", Rtf(), "RTF document", 40, [](Data& d) { d[5] = '2'; }, 20},
+        {"MIME mail", Of(MailBody), "MIME mail message", 136,
+         [](Data& d) { *std::find(d.begin(), d.end(), 'Q') = '!'; }, 0, true},
         {"INI file", Of(IniBody), "Windows INI file", 120,
          [](Data& d) { *std::find(d.begin(), d.end(), '=') = ' '; }, 0, true},
         {"PDF document", Pdf(), "PDF document", 56, [](Data& d) { d[7] = 'x'; }, 10},
@@ -769,6 +777,7 @@ TEST(Kinds, TextBehindAMagicVerifiesNothing) {
                                      "fLaC"s,
                                      "REGEDIT4"s,
                                      "[Settings]\r\n"s,
+                                     "MIME-Version: 1.0\r\n"s,
                                      "\x7F"
                                      "ELF\x01\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x03\0\x01\0\0\0"s}) {
         SCOPED_TRACE(magic);

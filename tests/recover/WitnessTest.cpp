@@ -262,6 +262,33 @@ Data TrueColourIcon() {
     return out;
 }
 
+// A mail of a text part and a base64 attachment of mostly zeros, whose runs
+// of 'A' the binary class read as zeros at the shift 65 on, above the text.
+Data MimeMail() {
+    const std::string boundary = "----=_NextPart_000_E5B752F4";
+    std::string out = "From: <hans@example.de>\r\nTo: <office@example.com>\r\nSubject: Bericht\r\n"
+                      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"" +
+                      boundary + "\"\r\n\r\n--" + boundary +
+                      "\r\nContent-Type: text/plain\r\n\r\n" + Repeat(Prose, 2) + "\r\n--" +
+                      boundary +
+                      "\r\nContent-Type: application/octet-stream\r\n"
+                      "Content-Transfer-Encoding: base64\r\n\r\n";
+    std::mt19937 random(6);
+    Data attachment(2400);
+    for (auto& b : attachment)
+        b = random() % 10 < 3 ? static_cast<std::uint8_t>(random()) : 0;
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < attachment.size(); i += 3) {
+        const std::uint32_t v = std::uint32_t{attachment[i]} << 16 |
+                                std::uint32_t{attachment[i + 1]} << 8 | attachment[i + 2];
+        for (const int k : {18, 12, 6, 0})
+            out += alphabet[(v >> k) & 63];
+        if (i % 57 == 54)
+            out += "\r\n";
+    }
+    return Of(out + "\r\n--" + boundary + "--\r\n");
+}
+
 // A Windows program as compilers of the era wrote one: functions of
 // 32-bit code padded with INT 3 to 16 bytes, a table of doublewords (most of
 // them 0, small, or addresses), and a resource of UTF-16 strings. A UTF-16
@@ -440,6 +467,7 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         {"8-bit PCM sound", PcmWave(), ""},
         {"a Windows program", WindowsProgram(), ""},
         {"an icon of 32-bit images", TrueColourIcon(), ""},
+        {"a MIME mail with a base64 attachment", MimeMail(), ""},
         // Settings of short lines the text classes explain poorly: its
         // lines are its structure.
         {"a short INI file",
