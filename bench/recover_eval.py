@@ -573,7 +573,7 @@ for name, make in [
     ("era bmp 8-bit", era.bmp_file(8)), ("era bmp rle8", era.bmp_file(8, rle=True)),
     ("era gif", era.gif_file), ("era pcx", era.pcx_file),
     ("era tga", era.tga_file), ("era tiff ii", era.tiff_file("II")), ("era tiff mm", era.tiff_file("MM")),
-    ("era jpeg", era.jpeg_file), ("era wav 8-bit", era.wav_file(8)), ("era wav 16-bit", era.wav_file(16)),
+    ("era jpeg", era.jpeg_file), ("era wav 16-bit", era.wav_file(16)),
     ("era avi", era.avi_file), ("era midi", era.midi_file), ("era rmid", era.rmid_file),
     ("era zip", era.zip_era), ("era cab", era.cab_file),
     ("era dos mz", era.dos_program), ("era dbase", era.dbase_table),
@@ -594,6 +594,9 @@ family("era ico", generated(era.ico_file), "fitted")
 # Mail with a base64 attachment of mostly zeros read best as binary zeros 65
 # shifts on; the MIME kind and its framed attachment followed.
 family("era mail qp base64", generated(era.mail_mime), "fitted")
+# 8-bit sound lost to text at another shift: the shift that read the samples
+# best by their pairs was not scored for them; the rivals' shifts followed.
+family("era wav 8-bit", generated(era.wav_file(8)), "fitted")
 
 for name, make, ambiguous in [
     ("adv signature reading", signature_text, None),

@@ -186,28 +186,45 @@ Data PaletteBitmap() {
     return out;
 }
 
-// 8-bit PCM: a tone centred on 0x80, which a wrong shift read as text.
-Data PcmWave() {
-    Data samples;
-    for (int i = 0; i < 12000; ++i)
-        samples.push_back(static_cast<std::uint8_t>(
-            128 + std::lround(90 * std::sin(i * 0.07) * (0.5 + 0.5 * std::sin(i * 0.0011)))));
+// A RIFF WAVE of 8-bit samples at 11025 Hz.
+Data Wave8(const Data& samples, std::uint32_t channels) {
     Data out = Of("RIFF");
     Put32(out, static_cast<std::uint32_t>(4 + 24 + 8 + samples.size()), false);
     const Data format = Of("WAVEfmt ");
     out.insert(out.end(), format.begin(), format.end());
     Put32(out, 16, false);
     Put16(out, 1);
-    Put16(out, 1);
+    Put16(out, channels);
     Put32(out, 11025, false);
-    Put32(out, 11025, false);
-    Put16(out, 1);
+    Put32(out, 11025 * channels, false);
+    Put16(out, channels);
     Put16(out, 8);
     const Data data = Of("data");
     out.insert(out.end(), data.begin(), data.end());
     Put32(out, static_cast<std::uint32_t>(samples.size()), false);
     out.insert(out.end(), samples.begin(), samples.end());
     return out;
+}
+
+// 8-bit PCM: a tone centred on 0x80, which a wrong shift read as text.
+Data PcmWave() {
+    Data samples;
+    for (int i = 0; i < 12000; ++i)
+        samples.push_back(static_cast<std::uint8_t>(
+            128 + std::lround(90 * std::sin(i * 0.07) * (0.5 + 0.5 * std::sin(i * 0.0011)))));
+    return Wave8(samples, 1);
+}
+
+// A quiet chord in stereo: the shift whose pairs read its samples best as
+// text was not among those their byte counts favour, and the text won.
+Data QuietStereoWave() {
+    Data samples;
+    for (int i = 0; i < 10000; ++i)
+        samples.insert(
+            samples.end(), 2,
+            static_cast<std::uint8_t>(
+                128 + 127 * 0.25 * (0.6 * std::sin(i * 0.07) + 0.4 * std::sin(i * 0.17))));
+    return Wave8(samples, 2);
 }
 
 // An icon of one 32-bit image, opaque: a gradient and a few shapes. Read
@@ -465,6 +482,7 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         // shift: the model's bits for a wrong reading of them do not count.
         {"a palette BMP", PaletteBitmap(), ""},
         {"8-bit PCM sound", PcmWave(), ""},
+        {"quiet 8-bit stereo sound", QuietStereoWave(), ""},
         {"a Windows program", WindowsProgram(), ""},
         {"an icon of 32-bit images", TrueColourIcon(), ""},
         {"a MIME mail with a base64 attachment", MimeMail(), ""},
