@@ -575,7 +575,7 @@ for name, make in [
     ("era tga", era.tga_file), ("era tiff ii", era.tiff_file("II")), ("era tiff mm", era.tiff_file("MM")),
     ("era jpeg", era.jpeg_file), ("era wav 16-bit", era.wav_file(16)),
     ("era avi", era.avi_file), ("era midi", era.midi_file), ("era rmid", era.rmid_file),
-    ("era zip", era.zip_era), ("era cab", era.cab_file),
+    ("era zip", era.zip_era),
     ("era dos mz", era.dos_program), ("era dbase", era.dbase_table),
     ("era lotus wk1", era.lotus_wk1), ("era ole2 doc", era.ole2_document),
 ]:
@@ -597,6 +597,9 @@ family("era mail qp base64", generated(era.mail_mime), "fitted")
 # 8-bit sound lost to text at another shift: the shift that read the samples
 # best by their pairs was not scored for them; the rivals' shifts followed.
 family("era wav 8-bit", generated(era.wav_file(8)), "fitted")
+# Cabinets lost to the files they store read at another shift; the folders'
+# data blocks became data the cabinet frames.
+family("era cab", generated(era.cab_file), "fitted")
 
 for name, make, ambiguous in [
     ("adv signature reading", signature_text, None),

@@ -420,6 +420,37 @@ Data WindowsProgram() {
     return out;
 }
 
+// A cabinet that stores one file: a sound of 8-bit samples, which the byte
+// model read best as text at another shift than the cabinet's.
+Data StoringCabinet() {
+    const Data file = PcmWave();
+    const std::string name = "CHIME.WAV";
+    const auto entries = static_cast<std::uint32_t>(16 + name.size() + 1);
+    const std::uint32_t dataAt = 36 + 8 + entries;
+    Data out = Of("MSCF");
+    for (const std::uint32_t v :
+         {0u, dataAt + 8 + static_cast<std::uint32_t>(file.size()), 0u, 36u + 8u, 0u})
+        Put32(out, v, false);
+    out.insert(out.end(), {3, 1});
+    for (const std::uint32_t v : {1u, 1u, 0u, 0x1234u, 0u})
+        Put16(out, v);
+    Put32(out, dataAt, false); // the folder: its data, one block, stored
+    Put16(out, 1);
+    Put16(out, 0);
+    Put32(out, static_cast<std::uint32_t>(file.size()), false); // the file entry
+    Put32(out, 0, false);
+    for (const std::uint32_t v : {0u, 0x2A21u, 0x6000u, 0x20u})
+        Put16(out, v);
+    const Data named = Of(name);
+    out.insert(out.end(), named.begin(), named.end());
+    out.push_back(0);
+    Put32(out, 0, false); // the data block: no checksum, its bytes stored
+    Put16(out, static_cast<std::uint32_t>(file.size()));
+    Put16(out, static_cast<std::uint32_t>(file.size()));
+    out.insert(out.end(), file.begin(), file.end());
+    return out;
+}
+
 // A whole file as recover reads it: its head, its tail and its size.
 Ranking Rank(const Data& enciphered) {
     const TailRange tail = TailOf(enciphered.size());
@@ -483,6 +514,7 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         {"a palette BMP", PaletteBitmap(), ""},
         {"8-bit PCM sound", PcmWave(), ""},
         {"quiet 8-bit stereo sound", QuietStereoWave(), ""},
+        {"a cabinet storing a sound", StoringCabinet(), ""},
         {"a Windows program", WindowsProgram(), ""},
         {"an icon of 32-bit images", TrueColourIcon(), ""},
         {"a MIME mail with a base64 attachment", MimeMail(), ""},
