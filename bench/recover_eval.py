@@ -568,16 +568,13 @@ family("era utf-16be", generated(era.utf16_text("be", False)), "held out", UTF16
 family("era utf-16be bom", generated(era.utf16_text("be", True)), "held out", UTF16_ORDER)
 family("era reg utf-16le", generated(era.reg5), "held out", UTF16_ORDER)
 for name, make in [
-    ("era reg regedit4", era.reg4),
-    ("era html", era.html_page), ("era rtf", era.rtf_document), ("era bmp 24-bit", era.bmp_file(24)),
-    ("era bmp 8-bit", era.bmp_file(8)), ("era bmp rle8", era.bmp_file(8, rle=True)),
-    ("era gif", era.gif_file), ("era pcx", era.pcx_file),
-    ("era tga", era.tga_file), ("era tiff ii", era.tiff_file("II")), ("era tiff mm", era.tiff_file("MM")),
-    ("era jpeg", era.jpeg_file), ("era wav 16-bit", era.wav_file(16)),
-    ("era avi", era.avi_file), ("era midi", era.midi_file), ("era rmid", era.rmid_file),
-    ("era zip", era.zip_era),
-    ("era dos mz", era.dos_program), ("era dbase", era.dbase_table),
-    ("era lotus wk1", era.lotus_wk1), ("era ole2 doc", era.ole2_document),
+    ("era reg regedit4", era.reg4), ("era html", era.html_page), ("era rtf", era.rtf_document),
+    ("era bmp 24-bit", era.bmp_file(24)), ("era bmp 8-bit", era.bmp_file(8)),
+    ("era bmp rle8", era.bmp_file(8, rle=True)), ("era gif", era.gif_file), ("era pcx", era.pcx_file),
+    ("era tiff mm", era.tiff_file("MM")), ("era jpeg", era.jpeg_file),
+    ("era wav 16-bit", era.wav_file(16)), ("era avi", era.avi_file), ("era midi", era.midi_file),
+    ("era rmid", era.rmid_file), ("era zip", era.zip_era), ("era dos mz", era.dos_program),
+    ("era dbase", era.dbase_table), ("era lotus wk1", era.lotus_wk1), ("era ole2 doc", era.ole2_document),
 ]:
     family(name, generated(make), "held out")
 # Their failures were looked at: a UTF-16 reading took the whole file's pair
@@ -600,6 +597,10 @@ family("era wav 8-bit", generated(era.wav_file(8)), "fitted")
 # Cabinets lost to the files they store read at another shift; the folders'
 # data blocks became data the cabinet frames.
 family("era cab", generated(era.cab_file), "fitted")
+# Their refusals were looked at beside the sound's before the rule on the
+# rivals' shifts was chosen.
+family("era tga", generated(era.tga_file), "fitted")
+family("era tiff ii", generated(era.tiff_file("II")), "fitted")
 
 for name, make, ambiguous in [
     ("adv signature reading", signature_text, None),
