@@ -584,18 +584,39 @@ family("era utf-16be", generated(era.utf16_text("be", False)), "held out", UTF16
 family("era utf-16be bom", generated(era.utf16_text("be", True)), "held out", UTF16_ORDER)
 family("era reg utf-16le", generated(era.reg5), "held out", UTF16_ORDER)
 for name, make in [
-    ("era ini", era.ini_file), ("era reg regedit4", era.reg4), ("era mail qp base64", era.mail_mime),
-    ("era html", era.html_page), ("era rtf", era.rtf_document), ("era bmp 24-bit", era.bmp_file(24)),
-    ("era bmp 8-bit", era.bmp_file(8)), ("era bmp rle8", era.bmp_file(8, rle=True)),
-    ("era ico", era.ico_file), ("era gif", era.gif_file), ("era pcx", era.pcx_file),
-    ("era tga", era.tga_file), ("era tiff ii", era.tiff_file("II")), ("era tiff mm", era.tiff_file("MM")),
-    ("era jpeg", era.jpeg_file), ("era wav 8-bit", era.wav_file(8)), ("era wav 16-bit", era.wav_file(16)),
-    ("era avi", era.avi_file), ("era midi", era.midi_file), ("era rmid", era.rmid_file),
-    ("era zip", era.zip_era), ("era cab", era.cab_file), ("era pe exe", era.pe_file(False)),
-    ("era pe dll", era.pe_file(True)), ("era dos mz", era.dos_program), ("era dbase", era.dbase_table),
-    ("era lotus wk1", era.lotus_wk1), ("era ole2 doc", era.ole2_document),
+    ("era reg regedit4", era.reg4), ("era html", era.html_page), ("era rtf", era.rtf_document),
+    ("era bmp 24-bit", era.bmp_file(24)), ("era bmp 8-bit", era.bmp_file(8)),
+    ("era bmp rle8", era.bmp_file(8, rle=True)), ("era gif", era.gif_file), ("era pcx", era.pcx_file),
+    ("era tiff mm", era.tiff_file("MM")), ("era jpeg", era.jpeg_file),
+    ("era wav 16-bit", era.wav_file(16)), ("era avi", era.avi_file), ("era midi", era.midi_file),
+    ("era rmid", era.rmid_file), ("era zip", era.zip_era), ("era dos mz", era.dos_program),
+    ("era dbase", era.dbase_table), ("era lotus wk1", era.lotus_wk1), ("era ole2 doc", era.ole2_document),
 ]:
     family(name, generated(make), "held out")
+# Their failures were looked at: a UTF-16 reading took the whole file's pair
+# repeats above the program's verified header, and the rule that followed
+# was chosen on them.
+for name, make in [("era pe exe", era.pe_file(False)), ("era pe dll", era.pe_file(True))]:
+    family(name, generated(make), "fitted")
+# Short ones were refused as text the classes explain poorly; the INI kind
+# followed.
+family("era ini", generated(era.ini_file), "fitted")
+# Icons of 32-bit images were refused as their own pixels read with Level 1
+# the other way; the rule on a structure's swapped reading followed.
+family("era ico", generated(era.ico_file), "fitted")
+# Mail with a base64 attachment of mostly zeros read best as binary zeros 65
+# shifts on; the MIME kind and its framed attachment followed.
+family("era mail qp base64", generated(era.mail_mime), "fitted")
+# 8-bit sound lost to text at another shift: the shift that read the samples
+# best by their pairs was not scored for them; the rivals' shifts followed.
+family("era wav 8-bit", generated(era.wav_file(8)), "fitted")
+# Cabinets lost to the files they store read at another shift; the folders'
+# data blocks became data the cabinet frames.
+family("era cab", generated(era.cab_file), "fitted")
+# Their refusals were looked at beside the sound's before the rule on the
+# rivals' shifts was chosen.
+family("era tga", generated(era.tga_file), "fitted")
+family("era tiff ii", generated(era.tiff_file("II")), "fitted")
 
 for name, make, ambiguous in [
     ("adv signature reading", signature_text, None),

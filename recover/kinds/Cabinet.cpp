@@ -2,6 +2,32 @@
 
 namespace varnholt::recover::kinds {
 
+namespace {
+
+// Each folder's data blocks, as far as the view holds their headers: the
+// bytes they hold (stored or compressed files) are data the cabinet frames.
+void FrameData(const View& v, std::uint64_t folders, Findings& f) {
+    constexpr std::uint64_t MaxBlocks = 64;
+    for (std::uint64_t i = 0; i < folders && i < 8; ++i) {
+        const auto folder = Slice(v, 36 + 8 * i, 8);
+        if (!folder)
+            return;
+        std::uint64_t at = Le32(*folder, 0);
+        for (std::uint64_t n = Le16(*folder, 4), k = 0; k < n && k < MaxBlocks; ++k) {
+            const auto block = Slice(v, at, 8);
+            if (!block)
+                break;
+            const std::uint64_t bytes = Le16(*block, 4);
+            if (at + 8 + bytes > v.FileSize)
+                break;
+            f.Payload(at + 8, at + 8 + bytes);
+            at += 8 + bytes;
+        }
+    }
+}
+
+} // namespace
+
 // A cabinet: reserved zeros, its own size, the first file entry inside it,
 // version 1.3, at least one folder and file.
 std::optional<Match> Cabinet(const View& v) {
@@ -31,6 +57,8 @@ std::optional<Match> Cabinet(const View& v) {
     // the byte (16).
     else
         f.Agree("its size matches the file", 24 + 8 + 16);
+    if (!f.Contradicted() && (Le16(d, 30) & 4) == 0)
+        FrameData(v, Le16(d, 26), f);
     return f.Make("Microsoft cabinet", 32);
 }
 

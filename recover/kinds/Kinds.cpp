@@ -55,6 +55,8 @@ std::optional<Match> Metafile(const View&);
 std::optional<Match> Shortcut(const View&);
 std::optional<Match> Registry(const View&);
 std::optional<Match> Netpbm(const View&);
+std::optional<Match> Mail(const View&);
+std::optional<Match> Ini(const View&);
 std::optional<Match> Pcx(const View&);
 std::optional<Match> Targa(const View&);
 
@@ -103,6 +105,8 @@ constexpr std::array Table = {
     Entry{"Modules", Mod},
     Entry{"Shortcut", Shortcut},
     Entry{"Registry", Registry},
+    Entry{"Mail", Mail},
+    Entry{"Ini", Ini},
     Entry{"Metafile", Metafile},
     Entry{"Worksheet", Worksheet},
     Entry{"Icon", Icon},

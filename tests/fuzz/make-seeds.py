@@ -223,11 +223,17 @@ SEEDS = {
     "worksheet": (worksheet(), False, 222),
     "reg": ("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Varnholt]\r\n\"Shift\"=dword:00000051\r\n"
             .encode() * 3, True, 7),
+    "ini": (b"; written by SETUP.EXE\r\n[boot]\r\nshell=Explorer.exe\r\n\r\n[Colors]\r\n"
+            b"Window=255 255 255\r\n" * 2, False, 90),
     "koi8": ("Съешь же ещё этих мягких французских булок.\n".encode("koi8-r") * 5, False, 128),
     "shift-jis": ("いろはにほへと、ちりぬるを。\r\n".encode("shift_jis") * 6, True, 3),
     "mail": (b"Content-Type: text/plain; charset=iso-8859-1\r\n"
              b"Content-Transfer-Encoding: quoted-printable\r\n\r\nGr=FC=DFe aus K=F6ln=\r\n" * 4,
              False, 49),
+    "mime": (b"From: <hans@example.de>\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n"
+             b"\tboundary=\"XYZ\"\r\n\r\n--XYZ\r\nContent-Type: text/plain\r\n\r\nHello\r\n"
+             b"--XYZ\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAAAQIDAAAA\r\n--XYZ--\r\n",
+             True, 77),
     "rtf": (b"{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}}\\f0 Hello\\par}", False, 44),
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -337,6 +338,15 @@ Data Utf16(std::string_view s) {
 const std::string RegistryBody =
     "\r\n\r\n[HKEY_CURRENT_USER\\Software\\Test]\r\n\"Name\"=\"Value\"\r\n";
 
+const std::string IniBody = "; written by SETUP.EXE\r\n[boot]\r\nshell=Explorer.exe\r\n"
+                            "mouse.drv=mouse.drv\r\n\r\n[Colors]\r\nWindow=255 255 255\r\n";
+
+const std::string MailBody =
+    "From: <hans@example.de>\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n"
+    "\tboundary=\"XYZ\"\r\n\r\nThis is a multi-part message.\r\n\r\n--XYZ\r\n"
+    "Content-Type: text/plain\r\n\r\nHello\r\n--XYZ\r\nContent-Transfer-Encoding: base64\r\n"
+    "\r\nAAAAAQIDAAAA\r\nAAAA\r\n--XYZ--\r\n";
+
 Data Rtf() {
     return Buf().s("{\\rtf1\\ansi{\\fonttbl\\f0 Times;}\\f0 Hello \\{world\\}\\par}\r\n").d;
 }
@@ -636,6 +646,10 @@ std::vector<Case> Cases() {
         {"UTF-16 registry file", Utf16("Windows Registry Editor Version 5.00" + RegistryBody),
          "Windows registry file", 592, [](Data& d) { d[90] = 1; }, 78},
         {"RTF document", Rtf(), "RTF document", 40, [](Data& d) { d[5] = '2'; }, 20},
+        {"MIME mail", Of(MailBody), "MIME mail message", 136,
+         [](Data& d) { *std::find(d.begin(), d.end(), 'Q') = '!'; }, 0, true},
+        {"INI file", Of(IniBody), "Windows INI file", 120,
+         [](Data& d) { *std::find(d.begin(), d.end(), '=') = ' '; }, 0, true},
         {"PDF document", Pdf(), "PDF document", 56, [](Data& d) { d[7] = 'x'; }, 10},
         {"PostScript document", Of("%!PS-Adobe-3.0\n%%Pages: 1\nshowpage\n"), "PostScript document",
          32, [](Data& d) { d[6] = 0; }, 8},
@@ -747,12 +761,28 @@ TEST(Kinds, ACutFileIsUncheckedNotContradicted) {
 TEST(Kinds, TextBehindAMagicVerifiesNothing) {
     const std::string prose = " on waves, and the sea was calm that morning; nobody had seen "
                               "the ship since the storm, and the harbour master wrote it down.\n";
-    for (const std::string& magic :
-         {"RIFF\0ON\0WAVE"s, "RIFF"s, "MZ"s, "BM"s, "GIF89a"s, "\x89PNG\r\n\x1A\n"s, "%PDF-1.4"s,
-          "{\\rtf1"s, "PK\x03\x04\x14\0\0\0\x08\0"s, "MThd"s, "MSCF"s, "II*\0"s, "MM\0*"s,
-          "\xFF\xD8\xFF\xE0"s, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s, "OggS\0"s, "fLaC"s, "REGEDIT4"s,
-          "\x7F"
-          "ELF\x01\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x03\0\x01\0\0\0"s}) {
+    for (const std::string& magic : {"RIFF\0ON\0WAVE"s,
+                                     "RIFF"s,
+                                     "MZ"s,
+                                     "BM"s,
+                                     "GIF89a"s,
+                                     "\x89PNG\r\n\x1A\n"s,
+                                     "%PDF-1.4"s,
+                                     "{\\rtf1"s,
+                                     "PK\x03\x04\x14\0\0\0\x08\0"s,
+                                     "MThd"s,
+                                     "MSCF"s,
+                                     "II*\0"s,
+                                     "MM\0*"s,
+                                     "\xFF\xD8\xFF\xE0"s,
+                                     "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s,
+                                     "OggS\0"s,
+                                     "fLaC"s,
+                                     "REGEDIT4"s,
+                                     "[Settings]\r\n"s,
+                                     "MIME-Version: 1.0\r\n"s,
+                                     "\x7F"
+                                     "ELF\x01\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x03\0\x01\0\0\0"s}) {
         SCOPED_TRACE(magic);
         const Data d = Of(magic + prose + prose);
         const auto m = First(Whole(d));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -226,27 +227,268 @@ Data PaletteBitmap() {
     return out;
 }
 
-// 8-bit PCM: a tone centred on 0x80, which a wrong shift read as text.
-Data PcmWave() {
-    Data samples;
-    for (int i = 0; i < 12000; ++i)
-        samples.push_back(static_cast<std::uint8_t>(
-            128 + std::lround(90 * std::sin(i * 0.07) * (0.5 + 0.5 * std::sin(i * 0.0011)))));
+// A RIFF WAVE of 8-bit samples at 11025 Hz.
+Data Wave8(const Data& samples, std::uint32_t channels) {
     Data out = Of("RIFF");
     Put32(out, static_cast<std::uint32_t>(4 + 24 + 8 + samples.size()), false);
     const Data format = Of("WAVEfmt ");
     out.insert(out.end(), format.begin(), format.end());
     Put32(out, 16, false);
     Put16(out, 1);
-    Put16(out, 1);
+    Put16(out, channels);
     Put32(out, 11025, false);
-    Put32(out, 11025, false);
-    Put16(out, 1);
+    Put32(out, 11025 * channels, false);
+    Put16(out, channels);
     Put16(out, 8);
     const Data data = Of("data");
     out.insert(out.end(), data.begin(), data.end());
     Put32(out, static_cast<std::uint32_t>(samples.size()), false);
     out.insert(out.end(), samples.begin(), samples.end());
+    return out;
+}
+
+// 8-bit PCM: a tone centred on 0x80, which a wrong shift read as text.
+Data PcmWave() {
+    Data samples;
+    for (int i = 0; i < 12000; ++i)
+        samples.push_back(static_cast<std::uint8_t>(
+            128 + std::lround(90 * std::sin(i * 0.07) * (0.5 + 0.5 * std::sin(i * 0.0011)))));
+    return Wave8(samples, 1);
+}
+
+// A quiet chord in stereo: the shift whose pairs read its samples best as
+// text was not among those their byte counts favour, and the text won.
+Data QuietStereoWave() {
+    Data samples;
+    for (int i = 0; i < 10000; ++i)
+        samples.insert(
+            samples.end(), 2,
+            static_cast<std::uint8_t>(
+                128 + 127 * 0.25 * (0.6 * std::sin(i * 0.07) + 0.4 * std::sin(i * 0.17))));
+    return Wave8(samples, 2);
+}
+
+// An icon of one 32-bit image, opaque: a gradient and a few shapes. Read
+// with Level 1 the other way, the same bytes' pairs fitted binary files
+// better than its directory's fixed bits weighed.
+Data TrueColourIcon() {
+    constexpr int Size = 48;
+    struct Shape {
+        int X, Y, R;
+        std::array<int, 3> Colour;
+        bool Round;
+    };
+    const Shape shapes[] = {{16, 35, 11, {98, 240, 243}, true},
+                            {9, 14, 8, {199, 7, 32}, true},
+                            {37, 2, 13, {15, 137, 242}, false},
+                            {24, 45, 17, {202, 227, 68}, false}};
+    const std::array<int, 3> from = {121, 66, 189}, to = {242, 33, 6};
+    Data pixels;
+    for (int y = Size; y-- > 0;) {
+        for (int x = 0; x < Size; ++x) {
+            std::array<int, 3> rgb{};
+            for (std::size_t c = 0; c < 3; ++c)
+                rgb[c] = static_cast<int>(from[c] + (to[c] - from[c]) * (x + y) / (2.0 * Size));
+            for (const Shape& s : shapes) {
+                const bool inside = s.Round
+                                        ? (x - s.X) * (x - s.X) + (y - s.Y) * (y - s.Y) <= s.R * s.R
+                                        : std::abs(x - s.X) <= s.R && std::abs(y - s.Y) <= s.R / 2;
+                rgb = inside ? s.Colour : rgb;
+            }
+            for (const int c : {rgb[2], rgb[1], rgb[0], 255})
+                pixels.push_back(static_cast<std::uint8_t>(c));
+        }
+    }
+    const std::uint32_t mask = (Size + 31) / 32 * 4 * Size;
+    const auto image = static_cast<std::uint32_t>(40 + pixels.size() + mask);
+    Data out;
+    for (const std::uint32_t v : {0u, 1u, 1u})
+        Put16(out, v);
+    out.insert(out.end(), {Size, Size, 0, 0});
+    Put16(out, 1);
+    Put16(out, 32);
+    Put32(out, image, false);
+    Put32(out, 6 + 16, false);
+    for (const std::uint32_t v : {40u, std::uint32_t{Size}, 2u * Size})
+        Put32(out, v, false);
+    Put16(out, 1);
+    Put16(out, 32);
+    for (const std::uint32_t v : {0u, image - 40, 0u, 0u, 0u, 0u})
+        Put32(out, v, false);
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    out.resize(out.size() + mask);
+    return out;
+}
+
+// A mail of a text part and a base64 attachment of mostly zeros, whose runs
+// of 'A' the binary class read as zeros at the shift 65 on, above the text.
+Data MimeMail() {
+    const std::string boundary = "----=_NextPart_000_E5B752F4";
+    std::string out = "From: <hans@example.de>\r\nTo: <office@example.com>\r\nSubject: Bericht\r\n"
+                      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"" +
+                      boundary + "\"\r\n\r\n--" + boundary +
+                      "\r\nContent-Type: text/plain\r\n\r\n" + Repeat(Prose, 2) + "\r\n--" +
+                      boundary +
+                      "\r\nContent-Type: application/octet-stream\r\n"
+                      "Content-Transfer-Encoding: base64\r\n\r\n";
+    std::mt19937 random(6);
+    Data attachment(2400);
+    for (auto& b : attachment)
+        b = random() % 10 < 3 ? static_cast<std::uint8_t>(random()) : 0;
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < attachment.size(); i += 3) {
+        const std::uint32_t v = std::uint32_t{attachment[i]} << 16 |
+                                std::uint32_t{attachment[i + 1]} << 8 | attachment[i + 2];
+        for (const int k : {18, 12, 6, 0})
+            out += alphabet[(v >> k) & 63];
+        if (i % 57 == 54)
+            out += "\r\n";
+    }
+    return Of(out + "\r\n--" + boundary + "--\r\n");
+}
+
+// A Windows program as compilers of the era wrote one: functions of
+// 32-bit code padded with INT 3 to 16 bytes, a table of doublewords (most of
+// them 0, small, or addresses), and a resource of UTF-16 strings. A UTF-16
+// reading four shifts off explained 1% of it and took the pair repeats of
+// the whole file as its own, above the program's verified header.
+Data WindowsProgram() {
+    Data out = Of("MZ");
+    for (const std::uint32_t v : {0x90u, 3u, 0u, 4u})
+        Put16(out, v);
+    out.resize(24);
+    Put16(out, 0x40);
+    out.resize(0x3C);
+    Put32(out, 0x80, false);
+    out.resize(0x80, 0x90);
+    const Data pe = Of(std::string("PE\0\0", 4));
+    out.insert(out.end(), pe.begin(), pe.end());
+    Put16(out, 0x14C);
+    Put16(out, 1);
+    out.resize(out.size() + 12);
+    Put16(out, 0xE0);
+    Put16(out, 0x102);
+    Put16(out, 0x10B);
+    out.resize(0x80 + 24 + 0xE0);
+    const Data text = Of(std::string(".text\0\0\0", 8));
+    out.insert(out.end(), text.begin(), text.end());
+    out.resize(0x200);
+    std::mt19937 random(9);
+    const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    const auto bytes = [&](std::initializer_list<std::uint32_t> b) {
+        for (const std::uint32_t v : b)
+            out.push_back(static_cast<std::uint8_t>(v));
+    };
+    while (out.size() < 0x200 + 16 * 512) {
+        bytes({0x55, 0x8B, 0xEC});
+        if (pick(10) < 7)
+            bytes({0x83, 0xEC, 4 + 4 * pick(15)});
+        for (std::uint32_t i = 4 + pick(36); i-- > 0;) {
+            const std::uint32_t disp = 4 + 4 * pick(15);
+            switch (pick(14)) {
+            case 0:
+                bytes({0x8B, 0x45, disp});
+                break;
+            case 1:
+                bytes({0x89, 0x45, 256 - disp});
+                break;
+            case 2:
+                bytes({0x6A, pick(16)});
+                break;
+            case 3:
+                bytes({0x50 + pick(8)});
+                break;
+            case 4:
+                bytes({0xE8});
+                Put32(out, pick(80000) - 40000, false);
+                break;
+            case 5:
+                bytes({0x83, 0xC4, 4 + 4 * pick(7)});
+                break;
+            case 6:
+                bytes({0x85, 0xC0});
+                break;
+            case 7:
+                bytes({0x74 + pick(2), 2 + pick(58)});
+                break;
+            case 8:
+                bytes({0xFF, 0x15});
+                Put32(out, 0x402000 + 4 * pick(64), false);
+                break;
+            case 9:
+                bytes({0xB8});
+                Put32(out, pick(3) < 2 ? pick(2) : pick(65536), false);
+                break;
+            case 10:
+                bytes({0x33, 0xC0});
+                break;
+            case 11:
+                bytes({0x8D, 0x45, 256 - disp});
+                break;
+            case 12:
+                bytes({0x8B, 0x4D, disp});
+                break;
+            default:
+                bytes({0x68});
+                Put32(out, 0x403000 + pick(4096), false);
+                break;
+            }
+        }
+        if (pick(2))
+            bytes({0x8B, 0xE5, 0x5D});
+        else
+            bytes({0xC9});
+        bytes({0xC3});
+        while (out.size() % 16)
+            out.push_back(0xCC);
+    }
+    for (int i = 0; i < 384; ++i) {
+        const std::uint32_t choice = pick(6);
+        Put32(out,
+              choice < 3    ? 0
+              : choice == 3 ? 1
+              : choice == 4 ? pick(256)
+                            : 0x401000 + pick(16384),
+              false);
+    }
+    out.resize(out.size() + 16);
+    for (const char c :
+         std::string("CompanyName\0Acme Software\0FileDescription\0Writer\0FileVersion\0"
+                     "1.0.7",
+                     66))
+        Put16(out, static_cast<std::uint8_t>(c));
+    out.resize((out.size() + 511) / 512 * 512);
+    return out;
+}
+
+// A cabinet that stores one file: a sound of 8-bit samples, which the byte
+// model read best as text at another shift than the cabinet's.
+Data StoringCabinet() {
+    const Data file = PcmWave();
+    const std::string name = "CHIME.WAV";
+    const auto entries = static_cast<std::uint32_t>(16 + name.size() + 1);
+    const std::uint32_t dataAt = 36 + 8 + entries;
+    Data out = Of("MSCF");
+    for (const std::uint32_t v :
+         {0u, dataAt + 8 + static_cast<std::uint32_t>(file.size()), 0u, 36u + 8u, 0u})
+        Put32(out, v, false);
+    out.insert(out.end(), {3, 1});
+    for (const std::uint32_t v : {1u, 1u, 0u, 0x1234u, 0u})
+        Put16(out, v);
+    Put32(out, dataAt, false); // the folder: its data, one block, stored
+    Put16(out, 1);
+    Put16(out, 0);
+    Put32(out, static_cast<std::uint32_t>(file.size()), false); // the file entry
+    Put32(out, 0, false);
+    for (const std::uint32_t v : {0u, 0x2A21u, 0x6000u, 0x20u})
+        Put16(out, v);
+    const Data named = Of(name);
+    out.insert(out.end(), named.begin(), named.end());
+    out.push_back(0);
+    Put32(out, 0, false); // the data block: no checksum, its bytes stored
+    Put16(out, static_cast<std::uint32_t>(file.size()));
+    Put16(out, static_cast<std::uint32_t>(file.size()));
+    out.insert(out.end(), file.begin(), file.end());
     return out;
 }
 
@@ -341,6 +583,18 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
         // shift: the model's bits for a wrong reading of them do not count.
         {"a palette BMP", PaletteBitmap(), ""},
         {"8-bit PCM sound", PcmWave(), ""},
+        {"quiet 8-bit stereo sound", QuietStereoWave(), ""},
+        {"a cabinet storing a sound", StoringCabinet(), ""},
+        {"a Windows program", WindowsProgram(), ""},
+        {"an icon of 32-bit images", TrueColourIcon(), ""},
+        {"a MIME mail with a base64 attachment", MimeMail(), ""},
+        // Settings of short lines the text classes explain poorly: its
+        // lines are its structure.
+        {"a short INI file",
+         Of(Repeat("[Settings]\r\nLastFile=C:\\DATA\\REPORT12.DOC\r\n"
+                   "Window=518,348,541,709\r\nToolbar=1\r\n\r\n",
+                   8)),
+         ""},
         // Lower-case text whose reading 32 lower starts "RIFF\0ON\0WAVE".
         {"text that reads as a signature elsewhere", Of("riff on waves, " + Repeat(Prose, 6)), ""},
         {"a small netpbm bitmap", Of(bitmap), "kind"},
