@@ -134,7 +134,10 @@ async function pageRuns(context, url, withBare, mode) {
   const readyLink = '#results a.save, #result:not([hidden]) #save';
   await page.evaluate(({ selector, picked }) => {
     document.addEventListener('click', (event) => {
-      if (event.target.id === 'encrypt') window.benchClick = event.timeStamp;
+      // performance.now(), not the event's timeStamp: an injected click's
+      // stamp comes from the wall clock, which a virtual machine's may not
+      // keep in step with the page's monotonic one.
+      if (event.target.id === 'encrypt') window.benchClick = performance.now();
     }, true);
     const reached = () => (picked ? /^Done/.test(document.getElementById('status').textContent) &&
       document.getElementById('status').firstChild : document.querySelector(selector));
@@ -186,8 +189,9 @@ async function pageRuns(context, url, withBare, mode) {
       });
       if (size !== bytes) throw new Error(`the picked file holds ${size} bytes`);
     } else {
+      // The last round's link may still be there: wait for this job's.
+      await page.waitForFunction(() => window.benchReady, null, { timeout: 600000 });
       const link = page.locator(readyLink).first();
-      await link.waitFor({ timeout: 600000 });
       ready.push(await page.evaluate(() => (window.benchReady - window.benchClick) / 1000));
       const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
       const file = await download.path();
