@@ -652,7 +652,6 @@ for name, make in [
     ("postscript", POSTSCRIPT),
     ("type1 font pfb", TYPE1),
     ("font metrics afm", files_of("/usr/share/fonts/type1/**/*.afm", 512)),
-    ("pem certificate", files_of("/usr/share/ca-certificates/**/*.crt", 512)),
     ("java jar", JAR),
     ("java properties", files_of(["/usr/lib/google-cloud-sdk/**/*.properties",
                                   "/usr/lib/jvm/**/*.properties"], 256)),
@@ -690,6 +689,10 @@ for name, make in [
     ("desktop entry", generated(more.desktop_entry)),
 ]:
     family(name, make, "held out")
+
+# Refused whole: base64 is no text the byte model knows; the armour's
+# check followed.
+family("pem certificate", files_of("/usr/share/ca-certificates/**/*.crt", 512), "fitted")
 
 # Small bitmaps were written wrongly at a shift that made their few byte
 # values printable; the netpbm check and the narrow-alphabet rule followed.

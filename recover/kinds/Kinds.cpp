@@ -55,6 +55,7 @@ std::optional<Match> Metafile(const View&);
 std::optional<Match> Shortcut(const View&);
 std::optional<Match> Registry(const View&);
 std::optional<Match> Netpbm(const View&);
+std::optional<Match> Armor(const View&);
 std::optional<Match> Mail(const View&);
 std::optional<Match> Ini(const View&);
 std::optional<Match> Pcx(const View&);
@@ -105,6 +106,7 @@ constexpr std::array Table = {
     Entry{"Modules", Mod},
     Entry{"Shortcut", Shortcut},
     Entry{"Registry", Registry},
+    Entry{"Armor", Armor},
     Entry{"Mail", Mail},
     Entry{"Ini", Ini},
     Entry{"Metafile", Metafile},

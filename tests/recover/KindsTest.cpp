@@ -601,6 +601,10 @@ std::vector<Case> Cases() {
         {"ar archive", Ar(), "ar archive", 64, [](Data& d) { d[8 + 58] = 'x'; }, 30},
         {"icon", Icon(1), "Windows icon", 68, [](Data& d) { PutLe(d, 18, 2, 4); }, 6, true},
         {"cursor", Icon(2), "Windows cursor", 68, [](Data& d) { PutLe(d, 14, 8, 4); }, 6, true},
+        {"PEM certificate",
+         Of("-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIUQ2VydGlmaWNhdGUgZm9yIHRlc3Rz\n"
+            "MAoGCCqGSM49BAMCMA8xDTALBgNVBAMMBHRlc3QwHhcNMjYxMjE3\n-----END CERTIFICATE-----\n"),
+         "armoured text (PEM or OpenPGP)", 88 + 88, [](Data& d) { d[40] = '!'; }, 0, true},
         {"netpbm grey map",
          Of("P5\n# 4 by 3\n4 3\n255\n\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0"),
          "netpbm grey map", 35, [](Data& d) { d[12] = '0'; }, 0, true},
