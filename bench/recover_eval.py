@@ -470,7 +470,8 @@ def random_bytes(rng):
     return rng.randbytes(rng.choice([64, 200, 1000, 5000, 20000]))
 
 
-import era_files as era  # noqa: E402  (beside this script)
+from cipher import encipher, swap_pairs  # noqa: E402  (beside this script)
+import era_files as era  # noqa: E402
 import heldout_files as more  # noqa: E402
 
 # Families, each with where it stands: "fitted" families shaped the byte
@@ -720,18 +721,6 @@ for name, make in [
     ("adv reversed text", more.reversed_text),
 ]:
     family(name, generated(make), "adversarial")
-
-
-def swap_pairs(data):
-    data = bytearray(data)
-    data[0:len(data) - 1:2], data[1::2] = data[1::2], data[0:len(data) - 1:2]
-    return bytes(data)
-
-
-def encipher(data, level1, shift):
-    if level1:
-        data = swap_pairs(data)
-    return bytes(data).translate(bytes((b + shift) % 256 for b in range(256)))
 
 
 def ambiguity(plain, level1, shift, family_reason):

@@ -24,6 +24,8 @@ import subprocess
 import tempfile
 import time
 
+from cipher import encipher  # beside this script
+
 SIZES = [2 * 1024, 8 * 1024, 20 * 1024]
 
 
@@ -39,13 +41,6 @@ def is_elf(path):
             return f.read(4) == b"\x7fELF"
     except OSError:
         return False
-
-
-def encipher(data, level1, shift):
-    if level1:
-        data = bytearray(data)
-        data[0:len(data) - 1:2], data[1::2] = data[1::2], data[0:len(data) - 1:2]
-    return bytes(data).translate(bytes((b + shift) % 256 for b in range(256)))
 
 
 def build_tree(rng, root, count):

@@ -22,13 +22,7 @@ import shutil
 import subprocess
 import tempfile
 
-
-def encipher(data, level1, shift):
-    data = bytearray(data)
-    if level1:
-        for k in range(0, len(data) - 1, 2):
-            data[k], data[k + 1] = data[k + 1], data[k]
-    return bytes((b + shift) % 256 for b in data)
+from cipher import encipher  # beside this script
 
 
 def families():
