@@ -44,6 +44,22 @@ def level_args(level1, level2):
     return (["-1"] if level1 else []) + (["-2"] if level2 else [])
 
 
+def drain_terminal(master):
+    """Everything a pseudo-terminal's other side wrote, once it has closed;
+    closes the master."""
+    output = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO: the other side is gone
+            break
+        if not chunk:
+            break
+        output += chunk
+    os.close(master)
+    return output
+
+
 def encipher(data, level1, shift):
     """The format in a few lines, for making samples and checking small cases."""
     data = bytearray(data)
@@ -656,16 +672,7 @@ class Errors(Scratch):
                 _, err = p.communicate()
                 self.assertEqual(p.returncode, status, err)
                 self.assertIn(message, err)
-                output = b""
-                while True:
-                    try:
-                        chunk = os.read(master, 65536)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    output += chunk
-                os.close(master)
+                output = drain_terminal(master)
                 self.assertEqual(output, shown)
         self.assertEqual(self.read("out"), b"1032547698")
 
@@ -1630,16 +1637,7 @@ class Progress(Scratch):
         time.sleep(1.0)
         data = p.stdout.read()
         p.wait()
-        output = b""
-        while True:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            output += chunk
-        os.close(master)
+        output = drain_terminal(master)
         self.assertEqual(p.returncode, 0)
         self.assertEqual(len(data), 8 * 2**20)
         return output
