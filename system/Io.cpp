@@ -41,11 +41,15 @@ ssize_t WriteSome(int fd, const void* buffer, std::size_t count) {
     return Retried([&] { return ::write(fd, buffer, count); });
 }
 
-ssize_t ReadFull(int fd, void* buffer, std::size_t count) {
+namespace {
+
+// Reads until count bytes are in or the data ends: read(p, n, done) reads at
+// most n bytes into p, the first done bytes being in already.
+template <typename Read> ssize_t Filled(void* buffer, std::size_t count, Read read) {
     auto* p = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ReadSome(fd, p + done, count - done);
+        const ssize_t n = Retried([&] { return read(p + done, count - done, done); });
         if (n < 0)
             return -1;
         if (n == 0)
@@ -55,20 +59,17 @@ ssize_t ReadFull(int fd, void* buffer, std::size_t count) {
     return static_cast<ssize_t>(done);
 }
 
+} // namespace
+
+ssize_t ReadFull(int fd, void* buffer, std::size_t count) {
+    return Filled(buffer, count,
+                  [&](void* p, std::size_t n, std::size_t) { return ::read(fd, p, n); });
+}
+
 ssize_t PreadFull(int fd, void* buffer, std::size_t count, off_t offset) {
-    auto* p = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, p + done, count - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
+    return Filled(buffer, count, [&](void* p, std::size_t n, std::size_t done) {
+        return ::pread(fd, p, n, offset + static_cast<off_t>(done));
+    });
 }
 
 std::size_t WriteFull(int fd, const void* buffer, std::size_t count, int& error) {
