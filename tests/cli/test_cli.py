@@ -756,12 +756,12 @@ def ignoring(*signals):
 
 
 class Signals(Scratch):
-    def interrupt_midway(self, signo, dest_exists):
+    def interrupt_midway(self, signo, dest_exists, env=None):
         dest = self.path("dest")
         if dest_exists:
             self.write("dest", b"the old content")
         p = subprocess.Popen([CLI, "encrypt", "-1", "-2", "--shift", "7", "--force", "-", dest],
-                             stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+                             stdin=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         chunk = bytes(range(256)) * 1024
         p.stdin.write(chunk)
         p.stdin.flush()
@@ -784,6 +784,20 @@ class Signals(Scratch):
                     if dest_exists:
                         self.assertEqual(self.read("dest"), b"the old content")
                         os.unlink(self.path("dest"))
+
+    def test_every_signal_that_ends_it_takes_the_named_temporary_along(self):
+        # Without anonymous files (vfat, NFSv3, CIFS) the copy goes to a named
+        # temporary, which only the handler can remove.
+        env = self.preloaded("VARNHOLT_NO_ANONYMOUS_FILES")
+        ending = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+                  signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU, signal.SIGVTALRM,
+                  signal.SIGPROF, signal.SIGIO, signal.SIGPWR, signal.SIGSYS, signal.SIGTRAP,
+                  signal.SIGABRT, signal.SIGSEGV, signal.SIGRTMIN, signal.SIGRTMAX]
+        for signo in ending:
+            with self.subTest(signal=signal.Signals(signo).name):
+                status = self.interrupt_midway(signo, False, env)
+                self.assertEqual(status, -signo)
+                self.assertEqual(os.listdir(self.dir), [])
 
     def test_signals_ignored_by_the_parent_stay_ignored(self):
         # A background job (sh -c 'cmd &') and nohup rely on this.
