@@ -208,11 +208,19 @@ std::span<const OptionRow> Table() {
 Arguments ParseArguments(int argc, char* argv[]) {
     Arguments args;
     const auto seen = ReadOptions(argc, argv, args);
-    for (const auto& [id, value] : seen)
+    std::array<int, OptionCount> times{};
+    for (const auto& [id, value] : seen) {
         args.Given[static_cast<std::size_t>(id)] = value;
+        ++times[static_cast<std::size_t>(id)];
+    }
     // --help and --version answer whatever else is given.
     if (args.Has(Option::Help) || args.Has(Option::Version))
         return args;
+    // Two values for one setting: taking the last would silently drop the
+    // other, which the user meant as much.
+    for (const OptionRow& o : Rows)
+        if (o.Value && times[static_cast<std::size_t>(o.Id)] > 1)
+            throw UsageError("option '--" + std::string(o.Long) + "' is given twice");
 
     if (args.Operands.empty())
         throw UsageError("give a command: encrypt, decrypt or recover");

@@ -61,7 +61,8 @@ std::span<const OptionRow> Table();
 struct Arguments {
     Command Which = NoCommand;
     std::vector<std::string> Operands; // after the command, in order
-    // The options given (a switch with an empty value); the last value wins.
+    // The options given (a switch with an empty value); an option with a
+    // value is given at most once.
     std::array<std::optional<std::string>, OptionCount> Given;
 
     bool Has(Option o) const { return Value(o).has_value(); }

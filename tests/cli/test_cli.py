@@ -588,6 +588,14 @@ class Errors(Scratch):
              "--shift", ["o14"]),
             ("suffix without output folder", ["encrypt", "--suffix", ".v", plain,
                                               self.path("o15")], 2, "--output-dir", ["o15"]),
+            # The last of two values silently winning would drop what the
+            # user meant by the first.
+            ("a value given twice", ["encrypt", "-1", "-2", "--shift", "1", "--shift=2", plain,
+                                     self.path("o19")], 2, "option '--shift' is given twice",
+             ["o19"]),
+            ("an output folder given twice", ["encrypt", "-1", plain, "--output-dir",
+                                              self.path("folder"), "--output-dir", self.dir], 2,
+             "option '--output-dir' is given twice", ["folder/plain"]),
         ]
         for name, args, status, text, absent in cases:
             with self.subTest(name):
