@@ -253,4 +253,12 @@ std::string HelpText() {
     return text + "\n" + Epilogue;
 }
 
+std::string SettingOptions(bool level1, std::uint8_t shift) {
+    std::string options = level1 ? std::string("-") + RowOf(Option::Level1).Short : "";
+    if (shift != 0)
+        options += std::string(options.empty() ? "" : " ") + "-" + RowOf(Option::Level2).Short +
+                   " --" + RowOf(Option::Shift).Long + " " + std::to_string(shift);
+    return options;
+}
+
 } // namespace varnholt::cli

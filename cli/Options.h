@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,5 +78,9 @@ Arguments ParseArguments(int argc, char* argv[]);
 
 // The --help text.
 std::string HelpText();
+
+// A setting as this command line spells it: "-1", "-2 --shift 81", "-1 -2
+// --shift 81"; "" for no level.
+std::string SettingOptions(bool level1, std::uint8_t shift);
 
 } // namespace varnholt::cli

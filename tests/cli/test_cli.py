@@ -1276,6 +1276,28 @@ class Recover(Scratch):
         self.assertIn("example password: ", text)
         self.assertIn("varnholt-cli decrypt -1 -2 --shift 200", text)
 
+    def test_every_suggested_command_is_one_the_command_line_takes(self):
+        # A reading with no level has nothing to decipher: the command line
+        # refuses "decrypt FILE OUTPUT", so recover must not offer it.
+        for name, data in [("plain letter", (ENGLISH * 3).encode()),
+                           ("level 1 only", encipher((ENGLISH * 3).encode(), True, 0)),
+                           ("both levels", encipher(png_sample(), True, 200))]:
+            with self.subTest(name):
+                path = self.write(name, data)
+                r = run(["recover", path])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                lines = [line.strip() for line in r.stdout.decode().splitlines()]
+                if name == "plain letter":
+                    self.assertEqual(lines[3], "it looks plain already: nothing to decipher")
+                commands = [line for line in lines if line.startswith("varnholt-cli decrypt")]
+                self.assertTrue(commands)
+                for k, command in enumerate(commands):
+                    command = command.replace("varnholt-cli", f"'{CLI}'", 1).replace(
+                        " OUTPUT", f" '{self.path(f'out{k}')}'")
+                    done = subprocess.run(command, shell=True, capture_output=True)
+                    self.assertEqual(done.returncode, 0, (command, done.stderr))
+                    os.unlink(self.path(f"out{k}"))
+
     def folder(self):
         """A folder of legacy files: two enciphered, one random, and entries
         that cannot be read even by root."""
