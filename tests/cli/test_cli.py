@@ -13,6 +13,8 @@ import resource
 import select
 import shutil
 import signal
+import socket
+import stat
 import struct
 import subprocess
 import sys
@@ -1063,10 +1065,166 @@ class Batch(Scratch):
         with open(os.path.join(os.fsencode(out), b"caf\xe9.txt"), "rb") as f:
             self.assertEqual(f.read(), encipher(b"latin-1 name", True, 0))
 
-        r = run(["decrypt", "-1", "-2", "--shift", "5", os.path.join(out, "a.txt"),
-                 "--output-dir", self.path("nowhere")])
-        self.assertEqual(r.returncode, 1)
-        self.assertIn(b"nowhere: No such file or directory", r.stderr)
+
+    def special_node(self, path, kind):
+        """A device node, FIFO or socket at path that is harmless to write
+        to: a block device of a loop device on a scratch file (its content
+        tells whether it was written), /dev/null's numbers, a FIFO, a
+        socket. Returns a check that nothing was written through it."""
+        if kind == "block device":
+            backing = self.write("loop-backing", b"loop content")
+            r = subprocess.run(["losetup", "-f", "--show", backing], capture_output=True)
+            if r.returncode != 0:
+                self.skipTest(f"no loop device: {r.stderr!r}")
+            loop = r.stdout.decode().strip()
+            self.addCleanup(subprocess.run, ["losetup", "-d", loop])
+            os.mknod(path, 0o600 | stat.S_IFBLK, os.stat(loop).st_rdev)
+            return lambda: self.assertEqual(self.read("loop-backing")[:12], b"loop content")
+        if kind == "character device":
+            os.mknod(path, 0o600 | stat.S_IFCHR, os.makedev(1, 3))
+            return lambda: self.assertTrue(stat.S_ISCHR(os.lstat(path).st_mode))
+        if kind == "FIFO":
+            os.mkfifo(path)
+            return lambda: self.assertTrue(stat.S_ISFIFO(os.lstat(path).st_mode))
+        listener = socket.socket(socket.AF_UNIX)
+        self.addCleanup(listener.close)
+        listener.bind(path)
+        return lambda: self.assertTrue(stat.S_ISSOCK(os.lstat(path).st_mode))
+
+    def test_a_batch_writes_only_regular_files_where_it_names_them(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to make device nodes")
+        os.mkdir(self.path("out"))
+        source = self.write("a", b"some plain data")
+        for kind in ("block device", "character device", "FIFO", "socket"):
+            with self.subTest(kind):
+                untouched = self.special_node(self.path("out/a"), kind)
+                try:
+                    for force in ([], ["--force"]):
+                        r = run(["encrypt", "-1", *force, source, "--output-dir",
+                                 self.path("out")], timeout=60)
+                        self.assertEqual(r.returncode, 1, r.stderr)
+                        self.assertIn(f"out/a: a {kind} is there; a batch writes only regular "
+                                      "files".encode(), r.stderr)
+                        untouched()
+                    # Named as DEST, it is what the user asked for.
+                    if kind == "character device":
+                        r = run(["encrypt", "-1", source, self.path("out/a")])
+                        self.assertEqual(r.returncode, 0, r.stderr)
+                finally:
+                    os.unlink(self.path("out/a"))
+
+    def test_a_tree_gives_only_its_regular_files_and_names_the_rest(self):
+        os.makedirs(self.path("tree/sub"))
+        os.mkdir(self.path("elsewhere"))
+        self.write("tree/sub/ok.txt", b"ab")
+        self.write("elsewhere/secret", b"cd")
+        os.mkfifo(self.path("tree/fifo"))
+        os.symlink(self.path("elsewhere/secret"), self.path("tree/outside"))
+        os.symlink(self.path("elsewhere"), self.path("tree/folder-link"))
+        special = ["fifo"]
+        if os.geteuid() == 0:
+            # /dev/zero's numbers would fill the disk, /dev/null's give an
+            # empty file counted as a success.
+            os.mknod(self.path("tree/zero"), 0o600 | stat.S_IFCHR, os.makedev(1, 5))
+            os.mknod(self.path("tree/null"), 0o600 | stat.S_IFCHR, os.makedev(1, 3))
+            os.symlink("/dev/zero", self.path("tree/zero-link"))
+            special += ["zero", "null", "zero-link"]
+        for args in (["-1"], ["--auto"]):
+            with self.subTest(args=args):
+                out = self.path("out")
+                os.makedirs(out, exist_ok=True)
+                r = run(["decrypt", *args, "-r", self.path("tree"), "--output-dir", out],
+                        timeout=60)
+                err = r.stderr.decode()
+                self.assertEqual(r.returncode, 1, err)
+                for name in special:
+                    self.assertIn(f"tree/{name}: not a regular file\n", err)
+                self.assertIn("tree/folder-link: Is a directory (a link to a folder, not "
+                              "followed)\n", err)
+                self.assertNotIn("-r walks a folder", err)
+                self.assertIn("warning: " + self.path("tree/outside") +
+                              ": a link to a file outside the folder, followed\n", err)
+                if args == ["-1"]:
+                    self.assertEqual(sorted(os.listdir(out)), ["outside", "sub"])
+                    self.assertEqual(self.read("out/outside"), b"dc")
+                    self.assertEqual(self.read("out/sub/ok.txt"), b"ba")
+                    self.assertIn(f"{len(special) + 1} of {len(special) + 3} files failed", err)
+                shutil.rmtree(out, True)
+
+    def test_force_never_replaces_a_source_not_read_yet(self):
+        os.mkdir(self.path("src"))
+        os.mkdir(self.path("out"))
+        self.write("src/a", b"first source")
+        self.write("out/a", b"second source")
+        r = run(["decrypt", "-2", "--shift", "5", "-f", self.path("src/a"), self.path("out/a"),
+                 "--output-dir", self.path("out")])
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"out/a: a source of this command not read yet; not replaced", r.stderr)
+        self.assertEqual(self.read("out/a"), b"second source")
+        # Once read, a source is the user's to replace with --force.
+        self.write("out/b", b"third")
+        os.mkdir(self.path("o2"))
+        r = run(["encrypt", "-1", "-f", self.path("out/b"), self.path("src/a"),
+                 "--output-dir", self.path("src")])
+        self.assertIn(b"src/a: source and destination are the same file", r.stderr)
+        self.assertEqual(self.read("src/b"), b"htrid")
+
+    def test_overlapping_operands_never_read_this_runs_outputs(self):
+        os.makedirs(self.path("src/sub"))
+        self.write("src/x", b"12")
+        self.write("src/sub/y", b"34")
+        out = self.path("src/sub/out")
+        os.mkdir(out)
+        r = run(["decrypt", "-1", "-r", self.path("src"), self.path("src/sub"), "--output-dir",
+                 out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        written = sorted(os.path.relpath(os.path.join(root, f), out)
+                         for root, _, files in os.walk(out) for f in files)
+        self.assertEqual(written, ["sub/y", "x", "y"])
+        self.assertEqual(self.read("src/sub/out/sub/y"), b"43")
+
+    def test_output_folder_made_when_missing_and_removed_when_nothing_went_in(self):
+        a = self.write("a.txt", b"first file")
+        cases = [
+            # as the README types it: a trailing slash, a folder not there yet
+            ("missing", ["encrypt", "-1", a, "--output-dir", self.path("plain") + "/"], 0, "",
+             ["plain/a.txt"]),
+            ("its parent missing too", ["encrypt", "-1", a, "--output-dir",
+                                        self.path("no/plain")], 1,
+             "no/plain: No such file or directory", []),
+            ("nothing written", ["encrypt", "-1", self.path("nope"), "--output-dir",
+                                 self.path("empty")], 1, "nope: No such file or directory", []),
+        ]
+        for name, args, status, message, files in cases:
+            with self.subTest(name):
+                r = run(args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(message, r.stderr.decode())
+                for f in files:
+                    self.assertEqual(self.read(f), encipher(b"first file", True, 0))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.txt", "plain"])
+        # A tree whose files are all refused leaves no folders for them.
+        os.makedirs(self.path("tree/sub/deeper"))
+        self.write("tree/sub/deeper/noise", random.Random(5).randbytes(3000))
+        os.mkdir(self.path("kept"))
+        for out in ("fresh", "kept"):
+            with self.subTest(out=out):
+                r = run(["decrypt", "--auto", "-r", self.path("tree"), "--output-dir",
+                         self.path(out)])
+                self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertFalse(os.path.exists(self.path("fresh")))
+        self.assertEqual(os.listdir(self.path("kept")), [])
+
+    def test_messages_join_paths_with_one_slash(self):
+        for d in ("a", "b"):
+            os.mkdir(self.path(d))
+            self.write(f"{d}/x", b"xx")
+        os.mkdir(self.path("od"))
+        r = run(["encrypt", "-1", self.path("a/x"), self.path("b/x"), "--output-dir",
+                 self.path("od") + "/"])
+        self.assertIn(f"{self.path('od')}/x: written already".encode(), r.stderr)
+        self.assertNotIn(b"//", r.stderr)
 
 
     def test_suffix_names_a_folder_of_enciphered_files(self):
