@@ -3,6 +3,7 @@
 window's cipher job, its errors and exit codes, signals, batches, recover and
 the progress line. Run by CTest with VARNHOLT_CLI and VARNHOLT_REFERENCE_JOB
 set to the built executables; give a group name (a class below) to run one."""
+import fcntl
 import gzip
 import io
 import itertools
@@ -421,6 +422,19 @@ class Passwords(Scratch):
         self.assertIn(b"empty password", output)
         self.assertFalse(os.path.exists(self.path("empty")))
 
+    def test_password_stdin_on_a_terminal_asks_as_the_prompt_does(self):
+        # Standard input a terminal: echo off, and asked twice when enciphering.
+        for direction, answers, shift in (("encrypt", [b"Varnholt", b"Varnholt"], SHIFT),
+                                          ("decrypt", [b"Varnholt"], 256 - SHIFT)):
+            with self.subTest(direction):
+                out = self.path(f"stdin-{direction}")
+                status, output = self.terminal_session(
+                    [direction, "-2", "--password-stdin", self.path("plain"), out], answers)
+                self.assertEqual(status, 0, output)
+                self.assertNotIn(b"Varnholt", output)
+                self.assertEqual(b"Repeat password:" in output, direction == "encrypt")
+                self.assertEqual(self.read(out), encipher(self.data, False, shift))
+
     def test_a_character_the_code_page_lacks_is_named_by_position_never_shown(self):
         # Typed without echo, the password must not come back on stderr: the
         # refusal and the warning name where the characters are, not what.
@@ -524,6 +538,7 @@ class Errors(Scratch):
         existing = self.write("existing", b"keep me")
         os.mkdir(self.path("folder"))
         os.symlink(plain, self.path("link"))
+        os.symlink(self.path("gone"), self.path("dangling"))
         os.link(plain, self.path("hardlink"))
         missing_dir_dest = self.path("no/such/folder/out")
         # Each: arguments, exit status, text on stderr, and files that must
@@ -539,6 +554,12 @@ class Errors(Scratch):
              "source and destination are the same file", []),
             ("same file via hard link", ["decrypt", "-1", self.path("hardlink"), plain, "-f"], 1,
              "source and destination are the same file", []),
+            # Writing through it would make a file wherever it points;
+            # replacing it would lose the link.
+            ("dangling link as destination", ["encrypt", "-1", plain, self.path("dangling")], 1,
+             "dangling: not writing through a dangling symbolic link", ["gone"]),
+            ("dangling link with --force", ["encrypt", "-1", "-f", plain, self.path("dangling")],
+             1, "dangling: not writing through a dangling symbolic link", ["gone"]),
             ("existing destination", ["encrypt", "-1", plain, existing], 1,
              "existing: File exists (use --force to replace it)", []),
             ("folder as destination", ["encrypt", "-1", plain, self.path("folder")], 1,
@@ -609,6 +630,7 @@ class Errors(Scratch):
                 for n in absent:
                     self.assertFalse(os.path.exists(self.path(n)), n)
         self.assertEqual(self.read("existing"), b"keep me")
+        self.assertEqual(os.readlink(self.path("dangling")), self.path("gone"))
         self.assertEqual(self.read("plain"), b"0123456789" * 100)
         self.assertEqual(self.leftovers(), [])
 
@@ -668,6 +690,11 @@ class Errors(Scratch):
             ("decrypt --auto", ["decrypt", "--auto", plain, "-"], 2, refused, b""),
             ("with --force", ["encrypt", "-1", "--force", plain, "-"], 0, b"", b"1032547698"),
             ("to a file", ["encrypt", "-1", plain, self.path("out")], 0, b"", b""),
+            # The terminal by its other name is a terminal all the same.
+            ("/dev/tty as DEST", ["encrypt", "-1", plain, "/dev/tty"], 1,
+             b"/dev/tty: a terminal; give --force to write binary data to it", b""),
+            ("/dev/tty with --force", ["encrypt", "-1", "--force", plain, "/dev/tty"], 0, b"",
+             b"1032547698"),
         ]
         for name, args, status, message, shown in cases:
             with self.subTest(name):
@@ -676,8 +703,10 @@ class Errors(Scratch):
                 attrs = termios.tcgetattr(slave)
                 attrs[1] &= ~termios.OPOST
                 termios.tcsetattr(slave, termios.TCSANOW, attrs)
+                # The terminal is the program's controlling one, its /dev/tty.
                 p = subprocess.Popen([CLI, *args], stdin=subprocess.DEVNULL, stdout=slave,
-                                     stderr=subprocess.PIPE)
+                                     stderr=subprocess.PIPE, start_new_session=True,
+                                     preexec_fn=lambda: fcntl.ioctl(1, termios.TIOCSCTTY, 0))
                 os.close(slave)
                 _, err = p.communicate()
                 self.assertEqual(p.returncode, status, err)
