@@ -25,7 +25,7 @@ constexpr std::array<OptionRow, OptionCount> Rows = {{
     {Option::CodePage, "codepage", 0, "NAME", Cipher,
      "the password's code page (default: by the locale's language)"},
     {Option::OutputDir, "output-dir", 0, "DIR", Cipher,
-     "write each SOURCE into DIR under its own name"},
+     "write each SOURCE into DIR (made if missing) under its own name"},
     {Option::Suffix, "suffix", 0, "EXT", Cipher,
      "names in DIR: add EXT (encrypt), remove it (decrypt)"},
     {Option::Force, "force", 'f', nullptr, Cipher,
@@ -73,7 +73,8 @@ const char* const Epilogue =
     "A new file gets the source's permissions less the umask, without setuid,\n"
     "setgid and sticky; a replaced file keeps its mode, owner and group. A\n"
     "destination appears only complete, and never over an existing file without\n"
-    "--force; a batch never writes one name twice.\n"
+    "--force. A batch writes only regular files it creates or replaces: never a\n"
+    "name twice, a device or FIFO in DIR, or a source it has not read yet.\n"
     "\n"
     "Exit status: 0 success, 1 a file failed (or recover cannot tell a file's\n"
     "settings), 2 usage error; a signal kills it after cleaning up.\n";
