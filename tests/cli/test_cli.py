@@ -1494,6 +1494,7 @@ class Recover(Scratch):
         self.write("tree/noise.bin", random.Random(3).randbytes(20_000))
         os.symlink(self.path("gone"), self.path("tree/dangling"))
         os.mkfifo(self.path("tree/pipe"))
+        os.symlink(self.path("tree/sub"), self.path("tree/sub-link"))
         return self.path("tree")
 
     def test_folder_run_gives_a_line_per_file_and_fails_for_the_unknown(self):
@@ -1511,13 +1512,14 @@ class Recover(Scratch):
         err = r.stderr.decode()
         self.assertIn("tree/dangling: No such file or directory", err)
         self.assertIn("tree/pipe: not a regular file", err)
+        self.assertIn("tree/sub-link: Is a directory (a link to a folder, not followed)\n", err)
 
         status, results, _ = self.recover_json(tree, options=["-r"])
         self.assertEqual(status, 1)
         # JSON carries the name itself, unquoted.
         by_name = {os.path.basename(x["file"]): x for x in results}
         self.assertEqual(sorted(by_name), ["a letter.txt", "dangling", "logo.png", "noise.bin",
-                                           "pipe"])
+                                           "pipe", "sub-link"])
         self.assertEqual((by_name["logo.png"]["level1"], by_name["logo.png"]["shift"]), (True, 7))
         self.assertIn("cannot_tell", by_name["noise.bin"])
         self.assertEqual(by_name["dangling"]["error"], "No such file or directory")
