@@ -1101,7 +1101,7 @@ class Batch(Scratch):
         tells whether it was written), /dev/null's numbers, a FIFO, a
         socket. Returns a check that nothing was written through it."""
         if kind == "block device":
-            backing = self.write("loop-backing", b"loop content")
+            backing = self.write("loop-backing", b"loop content".ljust(65536, b"\0"))
             r = subprocess.run(["losetup", "-f", "--show", backing], capture_output=True)
             if r.returncode != 0:
                 self.skipTest(f"no loop device: {r.stderr!r}")
@@ -1192,12 +1192,12 @@ class Batch(Scratch):
         self.assertIn(b"out/a: a source of this command not read yet; not replaced", r.stderr)
         self.assertEqual(self.read("out/a"), b"second source")
         # Once read, a source is the user's to replace with --force.
-        self.write("out/b", b"third")
-        os.mkdir(self.path("o2"))
-        r = run(["encrypt", "-1", "-f", self.path("out/b"), self.path("src/a"),
-                 "--output-dir", self.path("src")])
-        self.assertIn(b"src/a: source and destination are the same file", r.stderr)
-        self.assertEqual(self.read("src/b"), b"htrid")
+        r = run(["decrypt", "-2", "--shift", "5", "-f", self.path("out/a"), self.path("src/a"),
+                 "--output-dir", self.path("out")])
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"out/a: source and destination are the same file", r.stderr)
+        self.assertIn(b"1 of 2 files failed", r.stderr)
+        self.assertEqual(self.read("out/a"), encipher(b"first source", False, 256 - 5))
 
     def test_overlapping_operands_never_read_this_runs_outputs(self):
         os.makedirs(self.path("src/sub"))
