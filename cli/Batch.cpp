@@ -61,8 +61,10 @@ std::vector<BatchFile> BatchFiles(const CipherRequest& r, const std::optional<Ex
         const std::string top = operand.ends_with('/') ? operand : operand + "/";
         for (Entry& source : Expand({operand}, tree, output)) {
             BatchFile f;
+            // (The top itself comes back only as a folder that cannot be read.)
+            const bool under = tree && source.Path.size() >= top.size();
             const std::string relative =
-                tree ? source.Path.substr(top.size()) : BaseName(source.Path);
+                under ? source.Path.substr(top.size()) : BaseName(source.Path);
             const auto slash = relative.find_last_of('/');
             f.Folder = slash == std::string::npos ? "" : relative.substr(0, slash);
             f.Dest = JoinPath(JoinPath(dir, f.Folder),

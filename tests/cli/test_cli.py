@@ -1181,6 +1181,25 @@ class Batch(Scratch):
                     self.assertIn(f"{len(special) + 1} of {len(special) + 3} files failed", err)
                 shutil.rmtree(out, True)
 
+    def test_a_folder_operand_that_cannot_be_read_fails_alone(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to drop to the user nobody")
+        os.chmod(self.dir, 0o777)
+        os.mkdir(self.path("locked"), 0)
+        self.write("ok", b"ab")
+        os.chmod(self.path("ok"), 0o644)
+        try:
+            r = run(["decrypt", "-1", "-r", self.path("locked"), self.path("ok"), "--output-dir",
+                     self.path("out")], preexec_fn=as_nobody)
+        except (PermissionError, subprocess.SubprocessError) as e:
+            self.skipTest(f"cannot run the program as nobody: {e}")
+        if r.returncode == 126 or b"ermission denied" in r.stderr and b"varnholt" not in r.stderr:
+            self.skipTest("the build folder is not reachable for nobody")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr.decode(), f"varnholt-cli: {self.path('locked')}: Permission "
+                                            "denied\nvarnholt-cli: 1 of 2 files failed\n")
+        self.assertEqual(self.read("out/ok"), b"ba")
+
     def test_force_never_replaces_a_source_not_read_yet(self):
         os.mkdir(self.path("src"))
         os.mkdir(self.path("out"))
