@@ -1547,6 +1547,16 @@ class Recover(Scratch):
         r = run(["recover", self.path("tree/a letter.txt"), self.path("tree/sub/logo.png")])
         self.assertEqual((r.returncode, len(r.stdout.splitlines())), (0, 2), r.stderr)
 
+    def test_folder_run_says_where_a_link_leads_out_of_the_folder(self):
+        os.makedirs(self.path("tree"))
+        self.write("letter", encipher((ENGLISH * 3).encode(), False, 81))
+        os.symlink(self.path("letter"), self.path("tree/away"))
+        r = run(["recover", "-r", self.path("tree")], timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr.decode(), f"varnholt-cli: warning: {self.path('tree/away')}: "
+                                            "a link to a file outside the folder, followed\n")
+        self.assertIn(b"tree/away: ASCII text, Level 1 off, Level 2 on, shift 81", r.stdout)
+
     def test_folder_run_names_what_it_cannot_enter_and_goes_on(self):
         tree = self.folder()
         os.makedirs(self.path("tree/locked/inner"))
