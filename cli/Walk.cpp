@@ -33,7 +33,7 @@ bool Inside(const std::string& path, const std::string& folder) {
 // A symbolic link met in the walk: a link to a folder is not followed, one
 // to a file is read as the file, and said when it leads out of the folder.
 Entry LinkEntry(const std::string& path, const std::string& top) {
-    Entry e{path, 0, true, true, false};
+    Entry e{.Path = path, .Walked = true, .Link = true};
     struct stat target {};
     if (::stat(path.c_str(), &target) < 0)
         return e; // dangling: fails, and is reported, when it is opened
@@ -59,7 +59,7 @@ void Walk(const std::string& top, const std::optional<Excluded>& excluded,
     // working folder and a long path fails alone.
     FTS* fts = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR | FTS_COMFOLLOW, nullptr);
     if (fts == nullptr) {
-        out.push_back({top, errno, false});
+        out.push_back({.Path = top, .Error = errno});
         return;
     }
     errno = 0;
@@ -76,26 +76,26 @@ void Walk(const std::string& top, const std::optional<Excluded>& excluded,
         case FTS_DNR:
         case FTS_ERR:
         case FTS_NS:
-            found.push_back({path, e->fts_errno, true});
+            found.push_back({.Path = path, .Error = e->fts_errno, .Walked = true});
             break;
         case FTS_DC:
-            found.push_back({path, ELOOP, true});
+            found.push_back({.Path = path, .Error = ELOOP, .Walked = true});
             break;
         case FTS_SL:
         case FTS_SLNONE:
             found.push_back(LinkEntry(path, resolvedTop));
             break;
         case FTS_F:
-            found.push_back({path, 0, true});
+            found.push_back({.Path = path, .Walked = true});
             break;
         default: // a FIFO, a device or a socket: opening one may wait, or read for ever
-            found.push_back({path, 0, true, false, false, true});
+            found.push_back({.Path = path, .Walked = true, .Special = true});
             break;
         }
         errno = 0;
     }
     if (errno != 0)
-        found.push_back({top, errno, true});
+        found.push_back({.Path = top, .Error = errno, .Walked = true});
     ::fts_close(fts);
     std::sort(found.begin(), found.end(),
               [](const Entry& a, const Entry& b) { return a.Path < b.Path; });
@@ -113,7 +113,7 @@ std::vector<Entry> Expand(const std::vector<std::string>& paths, bool recursive,
         if (recursive && path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             Walk(path, excluded, files);
         else
-            files.push_back({path});
+            files.push_back({.Path = path});
     }
     return files;
 }
