@@ -6,6 +6,7 @@
 #include "format/Transforms.h"
 
 #include <string>
+#include <vector>
 
 namespace varnholt::cli {
 
@@ -16,16 +17,24 @@ std::string BaseName(const std::string& path);
 // appended when enciphering and taken off (where present) when deciphering.
 std::string OutputName(const std::string& source, const std::string& suffix, Direction direction);
 
+// folder/name, with one slash between them however folder ends.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
 // The folders of path (relative, '/'-separated) under dir, made where
-// missing, as mkdir -p makes them. Throws FileError.
-void MakeFolders(const std::string& dir, const std::string& path);
+// missing, as mkdir -p makes them; returns those it made, outermost first.
+// Throws FileError.
+std::vector<std::string> MakeFolders(const std::string& dir, const std::string& path);
 
 // SOURCE to DEST. Returns the exit status, the failure printed.
 int RunOne(const CipherRequest& r);
 
-// Every source into the output folder (with Recursive, a folder's tree into
-// the same tree there); a failed file is reported and the rest go on, and no
-// name is written twice. Returns the exit status.
+// Every source into the output folder (made when missing; with Recursive, a
+// folder's tree into the same tree there, the output folder left out of
+// it); a failed file is reported and the rest go on. A batch writes only
+// regular files it creates or was told to replace: no name twice, nothing
+// where a device, FIFO or socket is, and no source before it is read; it
+// reads only regular files in a tree, and leaves no folder it made empty.
+// Returns the exit status.
 int RunBatch(const CipherRequest& r);
 
 } // namespace varnholt::cli

@@ -3,6 +3,7 @@
 #include "cli/Errors.h"
 #include "cli/Interrupt.h"
 #include "cli/Progress.h"
+#include "cli/Walk.h"
 #include "format/StreamTransform.h"
 #include "system/Descriptor.h"
 #include "system/Io.h"
@@ -51,15 +52,17 @@ struct Source {
     std::span<const std::uint8_t> Pending;
 };
 
-// folderHint: the command takes -r, which the message for a folder names.
 void OpenCopySource(const std::string& path, Source& source, const StartedSource* started,
-                    bool folderHint) {
+                    const OutputOptions& options) {
     source.Name = DisplayName(path, false);
     if (started) {
         source.Fd = started->Fd;
         source.Pending = started->Read;
     } else if (path != "-") {
-        source.Owned = io::Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        // A FIFO met in a folder must not hold the batch up waiting for a
+        // writer: opened without waiting, and refused below.
+        source.Owned = options.RegularOnly ? io::OpenWithoutWaiting(path, O_RDONLY)
+                                           : io::Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (!source.Owned.IsOpen())
             Fail(source.Name, errno);
         source.Fd = source.Owned.Get();
@@ -68,7 +71,11 @@ void OpenCopySource(const std::string& path, Source& source, const StartedSource
     if (::fstat(fd, &source.Info) < 0)
         Fail(source.Name, errno);
     if (S_ISDIR(source.Info.st_mode))
-        throw FileError(source.Name, ErrorText(EISDIR) + (folderHint ? FolderHint : ""));
+        throw FileError(source.Name, ErrorText(EISDIR) + (options.FolderHint ? FolderHint : ""));
+    if (options.RegularOnly && !S_ISREG(source.Info.st_mode))
+        throw FileError(source.Name, NotRegularText);
+    if (options.RegularOnly && !started && io::ClearNonBlocking(fd) < 0)
+        Fail(source.Name, errno);
     if (S_ISREG(source.Info.st_mode))
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
@@ -341,6 +348,27 @@ void PlaceAnonymous(Descriptor& out, const std::string& folder, const std::strin
     temp.Placed();
 }
 
+// What stands at a name instead of a regular file, for messages.
+const char* SpecialKind(mode_t mode) {
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// A symbolic link at dest that names nothing: writing through it would make
+// a file wherever it points, replacing it would lose the link; cp refuses.
+void RefuseDanglingLink(const std::string& dest, const std::string& shown) {
+    struct stat link {};
+    if (::lstat(dest.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        throw FileError(shown, "not writing through a dangling symbolic link");
+}
+
 // The file a symbolic link at dest names, which --force replaces as cp
 // writes it, leaving the link; dest itself when it is no link.
 std::string LinkTarget(const std::string& dest, const std::string& shown) {
@@ -382,7 +410,7 @@ void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
                 const std::string& dest, const OutputOptions& options,
                 const StartedSource* started) {
     Source source;
-    OpenCopySource(sourcePath, source, started, settings.Mode == Direction::Decrypt);
+    OpenCopySource(sourcePath, source, started, options);
     const std::int64_t total = S_ISREG(source.Info.st_mode) ? source.Info.st_size : -1;
     TerminalProgress progress(options.ShowProgress, source.Name, total);
     const std::string shown = DisplayName(dest, true);
@@ -399,15 +427,25 @@ void CipherFile(const CipherSettings& settings, const std::string& sourcePath,
     const bool exists = ::stat(dest.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT)
         Fail(shown, errno);
+    if (!exists)
+        RefuseDanglingLink(dest, shown);
     if (exists && SameFile(existing, source.Info))
         throw FileError(shown, SameFileText);
     if (exists && S_ISDIR(existing.st_mode))
         throw FileError(shown, ErrorText(EISDIR) + " (use --output-dir DIR for many files)");
+    if (exists && !S_ISREG(existing.st_mode) && options.ComputedName)
+        throw FileError(shown, std::string(SpecialKind(existing.st_mode)) +
+                                   " is there; a batch writes only regular files");
     if (exists && !S_ISREG(existing.st_mode)) {
-        // A device or FIFO: written in place; there is nothing to replace.
+        // A device or FIFO named as DEST: written in place; there is
+        // nothing to replace.
         Descriptor out = io::Open(dest, O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (!out.IsOpen())
             Fail(shown, errno);
+        // /dev/tty or a terminal's own name is a terminal as much as
+        // standard output is.
+        if (::isatty(out.Get()) && !options.Force)
+            throw FileError(shown, "a terminal; give --force to write binary data to it");
         Stream(settings, source, out.Get(), shown, progress);
         CloseChecked(out, shown);
         return;

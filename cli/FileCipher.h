@@ -19,6 +19,16 @@ struct CipherSettings {
 struct OutputOptions {
     bool Force = false;        // replace an existing destination
     bool ShowProgress = false; // draw the progress line (stderr is a terminal)
+    // A batch's own name for the destination, which the user never named:
+    // only a regular file there is written (replaced with Force), never a
+    // device, FIFO or socket.
+    bool ComputedName = false;
+    // A source met in a folder: read only when it is a regular file, and
+    // opened without waiting for a FIFO's writer.
+    bool RegularOnly = false;
+    // The command takes -r but was given without it: "Is a directory" says
+    // that -r walks a folder.
+    bool FolderHint = false;
 };
 
 // Copies source to dest ("-" for the standard streams) through the levels.

@@ -22,14 +22,35 @@ volatile std::sig_atomic_t ProgressShown = 0;
 
 bool PipeIgnoredAtStart = false;
 
-constexpr int Ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process, but SIGKILL (which
+// nothing can catch) and SIGPIPE and SIGXFSZ (which the process defences turn
+// into failed writes). Each must take the named temporary with it.
+constexpr int Ending[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                          SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGSYS,
+                          SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV};
+
+// The real-time signals end the process by default too.
+template <typename Each> void ForEachEnding(Each each) {
+    for (const int s : Ending)
+        each(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        each(s);
+}
 
 sigset_t HandledSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int s : Ending)
-        sigaddset(&set, s);
+    ForEachEnding([&](int s) { sigaddset(&set, s); });
     sigaddset(&set, SIGTSTP);
+    return set;
+}
+
+// What SignalsHeld blocks: a fault the program itself causes (a bad address,
+// a division by zero) cannot wait, and blocking it is undefined.
+sigset_t HeldSignals() {
+    sigset_t set = HandledSignals();
+    for (const int s : {SIGBUS, SIGFPE, SIGILL, SIGSEGV})
+        sigdelset(&set, s);
     return set;
 }
 
@@ -90,10 +111,10 @@ bool IgnoredAtStart(int signo) {
 
 void InstallInterruptCleanup() {
     PipeIgnoredAtStart = IgnoredAtStart(SIGPIPE);
-    for (const int s : Ending) {
+    ForEachEnding([](int s) {
         if (!IgnoredAtStart(s))
             Install(s, OnSignal);
-    }
+    });
     if (!IgnoredAtStart(SIGTSTP))
         Install(SIGTSTP, OnStop);
 }
@@ -136,7 +157,7 @@ void SetProgressLineShown(bool shown) {
 }
 
 SignalsHeld::SignalsHeld() {
-    const sigset_t set = HandledSignals();
+    const sigset_t set = HeldSignals();
     ::sigprocmask(SIG_BLOCK, &set, &Saved_);
 }
 

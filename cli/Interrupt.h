@@ -11,13 +11,15 @@ struct termios;
 namespace varnholt::cli {
 
 // Installs the handlers, before any other defence changes a disposition.
-// On SIGINT, SIGTERM, SIGHUP or SIGQUIT the registered temporary file is
-// removed, the terminal's echo restored and a progress line cleared; then
-// the signal is raised again with its default action, so the caller sees the
-// process killed by it (a shell reports 130 for Ctrl+C, 143 for SIGTERM). A
-// signal the parent ignored stays ignored. On SIGTSTP the terminal is
-// restored while the process is stopped and its echo turned off again when
-// it continues.
+// On every signal whose default ends the process (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals and the rest; not
+// SIGKILL, which nothing catches) the registered temporary file is removed,
+// the terminal's echo restored and a progress line cleared; then the signal
+// is raised again with its default action, so the caller sees the process
+// killed by it (a shell reports 130 for Ctrl+C, 143 for SIGTERM). A signal
+// the parent ignored stays ignored. On SIGTSTP the terminal is restored
+// while the process is stopped and its echo turned off again when it
+// continues.
 void InstallInterruptCleanup();
 
 // A reader closed standard output: ends the process by SIGPIPE, quietly, as

@@ -25,7 +25,7 @@ constexpr std::array<OptionRow, OptionCount> Rows = {{
     {Option::CodePage, "codepage", 0, "NAME", Cipher,
      "the password's code page (default: by the locale's language)"},
     {Option::OutputDir, "output-dir", 0, "DIR", Cipher,
-     "write each SOURCE into DIR under its own name"},
+     "write each SOURCE into DIR (made if missing) under its own name"},
     {Option::Suffix, "suffix", 0, "EXT", Cipher,
      "names in DIR: add EXT (encrypt), remove it (decrypt)"},
     {Option::Force, "force", 'f', nullptr, Cipher,
@@ -73,7 +73,8 @@ const char* const Epilogue =
     "A new file gets the source's permissions less the umask, without setuid,\n"
     "setgid and sticky; a replaced file keeps its mode, owner and group. A\n"
     "destination appears only complete, and never over an existing file without\n"
-    "--force; a batch never writes one name twice.\n"
+    "--force. A batch writes only regular files it creates or replaces: never a\n"
+    "name twice, a device or FIFO in DIR, or a source it has not read yet.\n"
     "\n"
     "Exit status: 0 success, 1 a file failed (or recover cannot tell a file's\n"
     "settings), 2 usage error; a signal kills it after cleaning up.\n";
@@ -208,11 +209,19 @@ std::span<const OptionRow> Table() {
 Arguments ParseArguments(int argc, char* argv[]) {
     Arguments args;
     const auto seen = ReadOptions(argc, argv, args);
-    for (const auto& [id, value] : seen)
+    std::array<int, OptionCount> times{};
+    for (const auto& [id, value] : seen) {
         args.Given[static_cast<std::size_t>(id)] = value;
+        ++times[static_cast<std::size_t>(id)];
+    }
     // --help and --version answer whatever else is given.
     if (args.Has(Option::Help) || args.Has(Option::Version))
         return args;
+    // Two values for one setting: taking the last would silently drop the
+    // other, which the user meant as much.
+    for (const OptionRow& o : Rows)
+        if (o.Value && times[static_cast<std::size_t>(o.Id)] > 1)
+            throw UsageError("option '--" + std::string(o.Long) + "' is given twice");
 
     if (args.Operands.empty())
         throw UsageError("give a command: encrypt, decrypt or recover");
@@ -243,6 +252,14 @@ std::string HelpText() {
         text += left + o.HelpText + "\n";
     }
     return text + "\n" + Epilogue;
+}
+
+std::string SettingOptions(bool level1, std::uint8_t shift) {
+    std::string options = level1 ? std::string("-") + RowOf(Option::Level1).Short : "";
+    if (shift != 0)
+        options += std::string(options.empty() ? "" : " ") + "-" + RowOf(Option::Level2).Short +
+                   " --" + RowOf(Option::Shift).Long + " " + std::to_string(shift);
+    return options;
 }
 
 } // namespace varnholt::cli

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,7 +62,8 @@ std::span<const OptionRow> Table();
 struct Arguments {
     Command Which = NoCommand;
     std::vector<std::string> Operands; // after the command, in order
-    // The options given (a switch with an empty value); the last value wins.
+    // The options given (a switch with an empty value); an option with a
+    // value is given at most once.
     std::array<std::optional<std::string>, OptionCount> Given;
 
     bool Has(Option o) const { return Value(o).has_value(); }
@@ -76,5 +78,9 @@ Arguments ParseArguments(int argc, char* argv[]);
 
 // The --help text.
 std::string HelpText();
+
+// A setting as this command line spells it: "-1", "-2 --shift 81", "-1 -2
+// --shift 81"; "" for no level.
+std::string SettingOptions(bool level1, std::uint8_t shift);
 
 } // namespace varnholt::cli

@@ -103,18 +103,18 @@ bool TerminalToUtf8(const std::string& typed, std::string& out) {
     return r != static_cast<std::size_t>(-1);
 }
 
-// Asks on the controlling terminal with echo off.
-void Ask(int tty, const char* prompt, std::string& line) {
+// Asks on a terminal with echo off; shown names the terminal in messages.
+void Ask(int tty, const std::string& shown, const char* prompt, std::string& line) {
     termios saved{};
     if (::tcgetattr(tty, &saved) < 0)
-        throw FileError("/dev/tty", ErrorText(errno));
+        throw FileError(shown, ErrorText(errno));
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     RegisterTerminal(tty, saved, quiet);
     ::tcsetattr(tty, TCSAFLUSH, &quiet);
     [[maybe_unused]] ssize_t n = io::WriteSome(tty, prompt, std::strlen(prompt));
     try {
-        ReadLine(tty, "/dev/tty", line);
+        ReadLine(tty, shown, line);
     } catch (...) {
         ::tcsetattr(tty, TCSAFLUSH, &saved);
         ForgetTerminal();
@@ -125,25 +125,29 @@ void Ask(int tty, const char* prompt, std::string& line) {
     n = io::WriteSome(tty, "\n", 1);
 }
 
-void AskOnTerminal(Direction direction, std::string& password) {
-    const Descriptor terminal = io::Open("/dev/tty", O_RDWR | O_CLOEXEC);
-    const int tty = terminal.Get();
-    if (!terminal.IsOpen())
-        throw UsageError("Level 2 needs a password: give --password-file FILE, "
-                         "--password-stdin or --shift N, or run it on a terminal");
+// Asks on the terminal tty (twice when enciphering), with echo off.
+void AskOn(int tty, const std::string& shown, Direction direction, std::string& password) {
     std::string typed, again;
     const Wiped wipeTyped(typed), wipeAgain(again);
-    Ask(tty, "Password: ", typed);
+    Ask(tty, shown, "Password: ", typed);
     // A typo while enciphering would lock the file under an unknown shift.
     if (direction == Direction::Encrypt && !typed.empty()) {
-        Ask(tty, "Repeat password: ", again);
+        Ask(tty, shown, "Repeat password: ", again);
         if (again != typed)
             // Not the terminal's fault: no file name before the text.
             throw FileError("", "the passwords do not match");
     }
     password.reserve(typed.size() * 4);
     if (!TerminalToUtf8(typed, password))
-        throw FileError("/dev/tty", "the password is not text in the terminal's character set");
+        throw FileError(shown, "the password is not text in the terminal's character set");
+}
+
+void AskOnTerminal(Direction direction, std::string& password) {
+    const Descriptor terminal = io::Open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (!terminal.IsOpen())
+        throw UsageError("Level 2 needs a password: give --password-file FILE, "
+                         "--password-stdin or --shift N, or run it on a terminal");
+    AskOn(terminal.Get(), "/dev/tty", direction, password);
 }
 
 // Restores the process's dumpable flag when the password is gone.
@@ -204,7 +208,12 @@ std::uint8_t ObtainShift(const PasswordChoice& choice, Direction direction, Leve
         ReadPasswordFile(*choice.File, password);
     } else if (choice.Stdin) {
         shown = DisplayName("-");
-        ReadLine(STDIN_FILENO, shown, password);
+        // Typed on a terminal, the password would show as it is typed:
+        // asked for there as the prompt asks, echo off.
+        if (::isatty(STDIN_FILENO))
+            AskOn(STDIN_FILENO, shown, direction, password);
+        else
+            ReadLine(STDIN_FILENO, shown, password);
     } else {
         shown = "/dev/tty";
         AskOnTerminal(direction, password);

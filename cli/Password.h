@@ -28,7 +28,8 @@ std::optional<int> ParseCodePage(std::string_view name);
 std::string CodePageNames();
 
 // The shift for Level 2. Asks on the terminal (twice when enciphering) when
-// no other source is given. The password must be UTF-8 text (at the
+// no other source is given, and so on standard input when --password-stdin
+// finds a terminal there. The password must be UTF-8 text (at the
 // terminal: text in the terminal's character set) and not empty. A character
 // the code page lacks is refused when enciphering; when deciphering it
 // counts as '?', as the window counted it, with a warning on stderr. The

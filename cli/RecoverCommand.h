@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/FileCipher.h"
+#include "cli/Walk.h"
 #include "recover/Recover.h"
 
 #include <cstdint>
@@ -16,18 +17,6 @@ struct RecoverOptions {
     bool Json = false;      // one JSON object per file and line
     bool Recursive = false; // a folder stands for every file under it
 };
-
-// A file a list of paths stands for, or a folder the walk could not open or
-// read (Error set: it is reported, and counted as failed).
-struct Entry {
-    std::string Path;
-    int Error = 0;
-};
-
-// The files a list of paths stands for: with recursive, a folder stands for
-// the files under it (links to folders not followed), in a stable order.
-// One folder is open at a time, so no depth runs out of descriptors.
-std::vector<Entry> Expand(const std::vector<std::string>& paths, bool recursive);
 
 // Prints the settings of each file (with one FILE and no folder: the ranked
 // candidates in full). Returns the exit status: 1 when any file could not be

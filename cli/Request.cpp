@@ -108,6 +108,7 @@ CipherRequest ParseCipherRequest(const Arguments& args, const Terminals& termina
     if (!batch && r.Paths[1] == "-" && terminals.Out && !r.Output.Force)
         throw UsageError("standard output is a terminal; give --force to write binary data to it");
     r.Output.ShowProgress = !args.Has(Option::Quiet) && terminals.Err;
+    r.Output.FolderHint = settings.Mode == varnholt::Direction::Decrypt && !r.Recursive;
     return r;
 }
 

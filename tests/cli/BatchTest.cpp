@@ -2,6 +2,7 @@
 // tree, and that it never writes one name twice.
 #include "cli/Batch.h"
 #include "cli/Errors.h"
+#include "cli/Walk.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -85,6 +88,24 @@ TEST_F(Scratch, ABatchWritesEachNameOnceAndMirrorsATree) {
     EXPECT_EQ(RunBatch(r), ExitFailed);
     EXPECT_EQ(Read("out/one"), "ba");
     EXPECT_EQ(Read("out/deep/two"), "fe");
+}
+
+TEST_F(Scratch, ATreeIsListedInTheByteOrderOfItsPathsWithTheOutputFolderLeftOut) {
+    // Sorted by whole paths, not folder by folder: "a-c" comes before
+    // "a/b", as '-' is below '/'; a byte above 0x7f after every ASCII one.
+    for (const char* folder : {"t/a", "t/out/deep"})
+        std::filesystem::create_directories(Dir + "/" + folder);
+    for (const char* file : {"t/a/b", "t/a-c", "t/B", "t/\xe9", "t/out/x", "t/out/deep/y"})
+        Write(file, "x");
+    struct stat out {};
+    ASSERT_EQ(::stat((Dir + "/t/out").c_str(), &out), 0);
+    std::vector<std::string> listed;
+    for (const Entry& e : Expand({Dir + "/t"}, true, Excluded{out.st_dev, out.st_ino})) {
+        EXPECT_EQ(e.Error, 0) << e.Path;
+        EXPECT_TRUE(e.Walked);
+        listed.push_back(e.Path.substr(Dir.size() + 3));
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"B", "a-c", "a/b", "\xe9"}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 window's cipher job, its errors and exit codes, signals, batches, recover and
 the progress line. Run by CTest with VARNHOLT_CLI and VARNHOLT_REFERENCE_JOB
 set to the built executables; give a group name (a class below) to run one."""
+import fcntl
 import gzip
 import io
 import itertools
@@ -13,6 +14,8 @@ import resource
 import select
 import shutil
 import signal
+import socket
+import stat
 import struct
 import subprocess
 import sys
@@ -419,6 +422,19 @@ class Passwords(Scratch):
         self.assertIn(b"empty password", output)
         self.assertFalse(os.path.exists(self.path("empty")))
 
+    def test_password_stdin_on_a_terminal_asks_as_the_prompt_does(self):
+        # Standard input a terminal: echo off, and asked twice when enciphering.
+        for direction, answers, shift in (("encrypt", [b"Varnholt", b"Varnholt"], SHIFT),
+                                          ("decrypt", [b"Varnholt"], 256 - SHIFT)):
+            with self.subTest(direction):
+                out = self.path(f"stdin-{direction}")
+                status, output = self.terminal_session(
+                    [direction, "-2", "--password-stdin", self.path("plain"), out], answers)
+                self.assertEqual(status, 0, output)
+                self.assertNotIn(b"Varnholt", output)
+                self.assertEqual(b"Repeat password:" in output, direction == "encrypt")
+                self.assertEqual(self.read(out), encipher(self.data, False, shift))
+
     def test_a_character_the_code_page_lacks_is_named_by_position_never_shown(self):
         # Typed without echo, the password must not come back on stderr: the
         # refusal and the warning name where the characters are, not what.
@@ -522,6 +538,7 @@ class Errors(Scratch):
         existing = self.write("existing", b"keep me")
         os.mkdir(self.path("folder"))
         os.symlink(plain, self.path("link"))
+        os.symlink(self.path("gone"), self.path("dangling"))
         os.link(plain, self.path("hardlink"))
         missing_dir_dest = self.path("no/such/folder/out")
         # Each: arguments, exit status, text on stderr, and files that must
@@ -537,6 +554,12 @@ class Errors(Scratch):
              "source and destination are the same file", []),
             ("same file via hard link", ["decrypt", "-1", self.path("hardlink"), plain, "-f"], 1,
              "source and destination are the same file", []),
+            # Writing through it would make a file wherever it points;
+            # replacing it would lose the link.
+            ("dangling link as destination", ["encrypt", "-1", plain, self.path("dangling")], 1,
+             "dangling: not writing through a dangling symbolic link", ["gone"]),
+            ("dangling link with --force", ["encrypt", "-1", "-f", plain, self.path("dangling")],
+             1, "dangling: not writing through a dangling symbolic link", ["gone"]),
             ("existing destination", ["encrypt", "-1", plain, existing], 1,
              "existing: File exists (use --force to replace it)", []),
             ("folder as destination", ["encrypt", "-1", plain, self.path("folder")], 1,
@@ -588,6 +611,14 @@ class Errors(Scratch):
              "--shift", ["o14"]),
             ("suffix without output folder", ["encrypt", "--suffix", ".v", plain,
                                               self.path("o15")], 2, "--output-dir", ["o15"]),
+            # The last of two values silently winning would drop what the
+            # user meant by the first.
+            ("a value given twice", ["encrypt", "-1", "-2", "--shift", "1", "--shift=2", plain,
+                                     self.path("o19")], 2, "option '--shift' is given twice",
+             ["o19"]),
+            ("an output folder given twice", ["encrypt", "-1", plain, "--output-dir",
+                                              self.path("folder"), "--output-dir", self.dir], 2,
+             "option '--output-dir' is given twice", ["folder/plain"]),
         ]
         for name, args, status, text, absent in cases:
             with self.subTest(name):
@@ -599,6 +630,7 @@ class Errors(Scratch):
                 for n in absent:
                     self.assertFalse(os.path.exists(self.path(n)), n)
         self.assertEqual(self.read("existing"), b"keep me")
+        self.assertEqual(os.readlink(self.path("dangling")), self.path("gone"))
         self.assertEqual(self.read("plain"), b"0123456789" * 100)
         self.assertEqual(self.leftovers(), [])
 
@@ -658,6 +690,11 @@ class Errors(Scratch):
             ("decrypt --auto", ["decrypt", "--auto", plain, "-"], 2, refused, b""),
             ("with --force", ["encrypt", "-1", "--force", plain, "-"], 0, b"", b"1032547698"),
             ("to a file", ["encrypt", "-1", plain, self.path("out")], 0, b"", b""),
+            # The terminal by its other name is a terminal all the same.
+            ("/dev/tty as DEST", ["encrypt", "-1", plain, "/dev/tty"], 1,
+             b"/dev/tty: a terminal; give --force to write binary data to it", b""),
+            ("/dev/tty with --force", ["encrypt", "-1", "--force", plain, "/dev/tty"], 0, b"",
+             b"1032547698"),
         ]
         for name, args, status, message, shown in cases:
             with self.subTest(name):
@@ -666,8 +703,10 @@ class Errors(Scratch):
                 attrs = termios.tcgetattr(slave)
                 attrs[1] &= ~termios.OPOST
                 termios.tcsetattr(slave, termios.TCSANOW, attrs)
+                # The terminal is the program's controlling one, its /dev/tty.
                 p = subprocess.Popen([CLI, *args], stdin=subprocess.DEVNULL, stdout=slave,
-                                     stderr=subprocess.PIPE)
+                                     stderr=subprocess.PIPE, start_new_session=True,
+                                     preexec_fn=lambda: fcntl.ioctl(1, termios.TIOCSCTTY, 0))
                 os.close(slave)
                 _, err = p.communicate()
                 self.assertEqual(p.returncode, status, err)
@@ -756,12 +795,12 @@ def ignoring(*signals):
 
 
 class Signals(Scratch):
-    def interrupt_midway(self, signo, dest_exists):
+    def interrupt_midway(self, signo, dest_exists, env=None):
         dest = self.path("dest")
         if dest_exists:
             self.write("dest", b"the old content")
         p = subprocess.Popen([CLI, "encrypt", "-1", "-2", "--shift", "7", "--force", "-", dest],
-                             stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+                             stdin=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         chunk = bytes(range(256)) * 1024
         p.stdin.write(chunk)
         p.stdin.flush()
@@ -784,6 +823,20 @@ class Signals(Scratch):
                     if dest_exists:
                         self.assertEqual(self.read("dest"), b"the old content")
                         os.unlink(self.path("dest"))
+
+    def test_every_signal_that_ends_it_takes_the_named_temporary_along(self):
+        # Without anonymous files (vfat, NFSv3, CIFS) the copy goes to a named
+        # temporary, which only the handler can remove.
+        env = self.preloaded("VARNHOLT_NO_ANONYMOUS_FILES")
+        ending = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+                  signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU, signal.SIGVTALRM,
+                  signal.SIGPROF, signal.SIGIO, signal.SIGPWR, signal.SIGSYS, signal.SIGTRAP,
+                  signal.SIGABRT, signal.SIGSEGV, signal.SIGRTMIN, signal.SIGRTMAX]
+        for signo in ending:
+            with self.subTest(signal=signal.Signals(signo).name):
+                status = self.interrupt_midway(signo, False, env)
+                self.assertEqual(status, -signo)
+                self.assertEqual(os.listdir(self.dir), [])
 
     def test_signals_ignored_by_the_parent_stay_ignored(self):
         # A background job (sh -c 'cmd &') and nohup rely on this.
@@ -1041,10 +1094,185 @@ class Batch(Scratch):
         with open(os.path.join(os.fsencode(out), b"caf\xe9.txt"), "rb") as f:
             self.assertEqual(f.read(), encipher(b"latin-1 name", True, 0))
 
-        r = run(["decrypt", "-1", "-2", "--shift", "5", os.path.join(out, "a.txt"),
-                 "--output-dir", self.path("nowhere")])
-        self.assertEqual(r.returncode, 1)
-        self.assertIn(b"nowhere: No such file or directory", r.stderr)
+
+    def special_node(self, path, kind):
+        """A device node, FIFO or socket at path that is harmless to write
+        to: a block device of a loop device on a scratch file (its content
+        tells whether it was written), /dev/null's numbers, a FIFO, a
+        socket. Returns a check that nothing was written through it."""
+        if kind == "block device":
+            backing = self.write("loop-backing", b"loop content".ljust(65536, b"\0"))
+            r = subprocess.run(["losetup", "-f", "--show", backing], capture_output=True)
+            if r.returncode != 0:
+                self.skipTest(f"no loop device: {r.stderr!r}")
+            loop = r.stdout.decode().strip()
+            self.addCleanup(subprocess.run, ["losetup", "-d", loop])
+            os.mknod(path, 0o600 | stat.S_IFBLK, os.stat(loop).st_rdev)
+            return lambda: self.assertEqual(self.read("loop-backing")[:12], b"loop content")
+        if kind == "character device":
+            os.mknod(path, 0o600 | stat.S_IFCHR, os.makedev(1, 3))
+            return lambda: self.assertTrue(stat.S_ISCHR(os.lstat(path).st_mode))
+        if kind == "FIFO":
+            os.mkfifo(path)
+            return lambda: self.assertTrue(stat.S_ISFIFO(os.lstat(path).st_mode))
+        listener = socket.socket(socket.AF_UNIX)
+        self.addCleanup(listener.close)
+        listener.bind(path)
+        return lambda: self.assertTrue(stat.S_ISSOCK(os.lstat(path).st_mode))
+
+    def test_a_batch_writes_only_regular_files_where_it_names_them(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to make device nodes")
+        os.mkdir(self.path("out"))
+        source = self.write("a", b"some plain data")
+        for kind in ("block device", "character device", "FIFO", "socket"):
+            with self.subTest(kind):
+                untouched = self.special_node(self.path("out/a"), kind)
+                try:
+                    for force in ([], ["--force"]):
+                        r = run(["encrypt", "-1", *force, source, "--output-dir",
+                                 self.path("out")], timeout=60)
+                        self.assertEqual(r.returncode, 1, r.stderr)
+                        self.assertIn(f"out/a: a {kind} is there; a batch writes only regular "
+                                      "files".encode(), r.stderr)
+                        untouched()
+                    # Named as DEST, it is what the user asked for.
+                    if kind == "character device":
+                        r = run(["encrypt", "-1", source, self.path("out/a")])
+                        self.assertEqual(r.returncode, 0, r.stderr)
+                finally:
+                    os.unlink(self.path("out/a"))
+
+    def test_a_tree_gives_only_its_regular_files_and_names_the_rest(self):
+        os.makedirs(self.path("tree/sub"))
+        os.mkdir(self.path("elsewhere"))
+        self.write("tree/sub/ok.txt", b"ab")
+        self.write("elsewhere/secret", b"cd")
+        os.mkfifo(self.path("tree/fifo"))
+        os.symlink(self.path("elsewhere/secret"), self.path("tree/outside"))
+        os.symlink(self.path("elsewhere"), self.path("tree/folder-link"))
+        special = ["fifo"]
+        if os.geteuid() == 0:
+            # /dev/zero's numbers would fill the disk, /dev/null's give an
+            # empty file counted as a success.
+            os.mknod(self.path("tree/zero"), 0o600 | stat.S_IFCHR, os.makedev(1, 5))
+            os.mknod(self.path("tree/null"), 0o600 | stat.S_IFCHR, os.makedev(1, 3))
+            os.symlink("/dev/zero", self.path("tree/zero-link"))
+            special += ["zero", "null", "zero-link"]
+        for args in (["-1"], ["--auto"]):
+            with self.subTest(args=args):
+                out = self.path("out")
+                os.makedirs(out, exist_ok=True)
+                r = run(["decrypt", *args, "-r", self.path("tree"), "--output-dir", out],
+                        timeout=60)
+                err = r.stderr.decode()
+                self.assertEqual(r.returncode, 1, err)
+                for name in special:
+                    self.assertIn(f"tree/{name}: not a regular file\n", err)
+                self.assertIn("tree/folder-link: Is a directory (a link to a folder, not "
+                              "followed)\n", err)
+                self.assertNotIn("-r walks a folder", err)
+                self.assertIn("warning: " + self.path("tree/outside") +
+                              ": a link to a file outside the folder, followed\n", err)
+                if args == ["-1"]:
+                    self.assertEqual(sorted(os.listdir(out)), ["outside", "sub"])
+                    self.assertEqual(self.read("out/outside"), b"dc")
+                    self.assertEqual(self.read("out/sub/ok.txt"), b"ba")
+                    self.assertIn(f"{len(special) + 1} of {len(special) + 3} files failed", err)
+                shutil.rmtree(out, True)
+
+    def test_a_folder_operand_that_cannot_be_read_fails_alone(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to drop to the user nobody")
+        os.chmod(self.dir, 0o777)
+        os.mkdir(self.path("locked"), 0)
+        self.write("ok", b"ab")
+        os.chmod(self.path("ok"), 0o644)
+        try:
+            r = run(["decrypt", "-1", "-r", self.path("locked"), self.path("ok"), "--output-dir",
+                     self.path("out")], preexec_fn=as_nobody)
+        except (PermissionError, subprocess.SubprocessError) as e:
+            self.skipTest(f"cannot run the program as nobody: {e}")
+        if r.returncode == 126 or b"ermission denied" in r.stderr and b"varnholt" not in r.stderr:
+            self.skipTest("the build folder is not reachable for nobody")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr.decode(), f"varnholt-cli: {self.path('locked')}: Permission "
+                                            "denied\nvarnholt-cli: 1 of 2 files failed\n")
+        self.assertEqual(self.read("out/ok"), b"ba")
+
+    def test_force_never_replaces_a_source_not_read_yet(self):
+        os.mkdir(self.path("src"))
+        os.mkdir(self.path("out"))
+        self.write("src/a", b"first source")
+        self.write("out/a", b"second source")
+        r = run(["decrypt", "-2", "--shift", "5", "-f", self.path("src/a"), self.path("out/a"),
+                 "--output-dir", self.path("out")])
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"out/a: a source of this command not read yet; not replaced", r.stderr)
+        self.assertEqual(self.read("out/a"), b"second source")
+        # Once read, a source is the user's to replace with --force.
+        r = run(["decrypt", "-2", "--shift", "5", "-f", self.path("out/a"), self.path("src/a"),
+                 "--output-dir", self.path("out")])
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"out/a: source and destination are the same file", r.stderr)
+        self.assertIn(b"1 of 2 files failed", r.stderr)
+        self.assertEqual(self.read("out/a"), encipher(b"first source", False, 256 - 5))
+
+    def test_overlapping_operands_never_read_this_runs_outputs(self):
+        os.makedirs(self.path("src/sub"))
+        self.write("src/x", b"12")
+        self.write("src/sub/y", b"34")
+        out = self.path("src/sub/out")
+        os.mkdir(out)
+        r = run(["decrypt", "-1", "-r", self.path("src"), self.path("src/sub"), "--output-dir",
+                 out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        written = sorted(os.path.relpath(os.path.join(root, f), out)
+                         for root, _, files in os.walk(out) for f in files)
+        self.assertEqual(written, ["sub/y", "x", "y"])
+        self.assertEqual(self.read("src/sub/out/sub/y"), b"43")
+
+    def test_output_folder_made_when_missing_and_removed_when_nothing_went_in(self):
+        a = self.write("a.txt", b"first file")
+        cases = [
+            # as the README types it: a trailing slash, a folder not there yet
+            ("missing", ["encrypt", "-1", a, "--output-dir", self.path("plain") + "/"], 0, "",
+             ["plain/a.txt"]),
+            ("its parent missing too", ["encrypt", "-1", a, "--output-dir",
+                                        self.path("no/plain")], 1,
+             "no/plain: No such file or directory", []),
+            ("nothing written", ["encrypt", "-1", self.path("nope"), "--output-dir",
+                                 self.path("empty")], 1, "nope: No such file or directory", []),
+        ]
+        for name, args, status, message, files in cases:
+            with self.subTest(name):
+                r = run(args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(message, r.stderr.decode())
+                for f in files:
+                    self.assertEqual(self.read(f), encipher(b"first file", True, 0))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.txt", "plain"])
+        # A tree whose files are all refused leaves no folders for them.
+        os.makedirs(self.path("tree/sub/deeper"))
+        self.write("tree/sub/deeper/noise", random.Random(5).randbytes(3000))
+        os.mkdir(self.path("kept"))
+        for out in ("fresh", "kept"):
+            with self.subTest(out=out):
+                r = run(["decrypt", "--auto", "-r", self.path("tree"), "--output-dir",
+                         self.path(out)])
+                self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertFalse(os.path.exists(self.path("fresh")))
+        self.assertEqual(os.listdir(self.path("kept")), [])
+
+    def test_messages_join_paths_with_one_slash(self):
+        for d in ("a", "b"):
+            os.mkdir(self.path(d))
+            self.write(f"{d}/x", b"xx")
+        os.mkdir(self.path("od"))
+        r = run(["encrypt", "-1", self.path("a/x"), self.path("b/x"), "--output-dir",
+                 self.path("od") + "/"])
+        self.assertIn(f"{self.path('od')}/x: written already".encode(), r.stderr)
+        self.assertNotIn(b"//", r.stderr)
 
 
     def test_suffix_names_a_folder_of_enciphered_files(self):
@@ -1254,6 +1482,28 @@ class Recover(Scratch):
         self.assertIn("example password: ", text)
         self.assertIn("varnholt-cli decrypt -1 -2 --shift 200", text)
 
+    def test_every_suggested_command_is_one_the_command_line_takes(self):
+        # A reading with no level has nothing to decipher: the command line
+        # refuses "decrypt FILE OUTPUT", so recover must not offer it.
+        for name, data in [("plain letter", (ENGLISH * 3).encode()),
+                           ("level 1 only", encipher((ENGLISH * 3).encode(), True, 0)),
+                           ("both levels", encipher(png_sample(), True, 200))]:
+            with self.subTest(name):
+                path = self.write(name, data)
+                r = run(["recover", path])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                lines = [line.strip() for line in r.stdout.decode().splitlines()]
+                if name == "plain letter":
+                    self.assertEqual(lines[3], "it looks plain already: nothing to decipher")
+                commands = [line for line in lines if line.startswith("varnholt-cli decrypt")]
+                self.assertTrue(commands)
+                for k, command in enumerate(commands):
+                    command = command.replace("varnholt-cli", f"'{CLI}'", 1).replace(
+                        " OUTPUT", f" '{self.path(f'out{k}')}'")
+                    done = subprocess.run(command, shell=True, capture_output=True)
+                    self.assertEqual(done.returncode, 0, (command, done.stderr))
+                    os.unlink(self.path(f"out{k}"))
+
     def folder(self):
         """A folder of legacy files: two enciphered, one random, and entries
         that cannot be read even by root."""
@@ -1263,6 +1513,7 @@ class Recover(Scratch):
         self.write("tree/noise.bin", random.Random(3).randbytes(20_000))
         os.symlink(self.path("gone"), self.path("tree/dangling"))
         os.mkfifo(self.path("tree/pipe"))
+        os.symlink(self.path("tree/sub"), self.path("tree/sub-link"))
         return self.path("tree")
 
     def test_folder_run_gives_a_line_per_file_and_fails_for_the_unknown(self):
@@ -1280,13 +1531,14 @@ class Recover(Scratch):
         err = r.stderr.decode()
         self.assertIn("tree/dangling: No such file or directory", err)
         self.assertIn("tree/pipe: not a regular file", err)
+        self.assertIn("tree/sub-link: Is a directory (a link to a folder, not followed)\n", err)
 
         status, results, _ = self.recover_json(tree, options=["-r"])
         self.assertEqual(status, 1)
         # JSON carries the name itself, unquoted.
         by_name = {os.path.basename(x["file"]): x for x in results}
         self.assertEqual(sorted(by_name), ["a letter.txt", "dangling", "logo.png", "noise.bin",
-                                           "pipe"])
+                                           "pipe", "sub-link"])
         self.assertEqual((by_name["logo.png"]["level1"], by_name["logo.png"]["shift"]), (True, 7))
         self.assertIn("cannot_tell", by_name["noise.bin"])
         self.assertEqual(by_name["dangling"]["error"], "No such file or directory")
@@ -1294,6 +1546,16 @@ class Recover(Scratch):
         # Named files, good ones only: exit 0.
         r = run(["recover", self.path("tree/a letter.txt"), self.path("tree/sub/logo.png")])
         self.assertEqual((r.returncode, len(r.stdout.splitlines())), (0, 2), r.stderr)
+
+    def test_folder_run_says_where_a_link_leads_out_of_the_folder(self):
+        os.makedirs(self.path("tree"))
+        self.write("letter", encipher((ENGLISH * 3).encode(), False, 81))
+        os.symlink(self.path("letter"), self.path("tree/away"))
+        r = run(["recover", "-r", self.path("tree")], timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr.decode(), f"varnholt-cli: warning: {self.path('tree/away')}: "
+                                            "a link to a file outside the folder, followed\n")
+        self.assertIn(b"tree/away: ASCII text, Level 1 off, Level 2 on, shift 81", r.stdout)
 
     def test_folder_run_names_what_it_cannot_enter_and_goes_on(self):
         tree = self.folder()

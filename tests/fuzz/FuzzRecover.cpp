@@ -42,7 +42,7 @@ void Report(std::string_view name, const Ranking& r) {
     (void)FileLine(name, r);
     (void)FileJson(name, r);
     (void)FileJson(name, r, "an error");
-    (void)CandidatesText(r, name);
+    (void)CandidatesText(r);
 }
 
 // The file recover sees: the input whole, or (as the last bytes choose) its

@@ -748,7 +748,7 @@ TEST(Witnesses, TheReportListsTheWitnessesAndWordsInTheOrderItDecides) {
                                "shift 81\"",
                                "\"offered\": true", "\"confidence\": \"very likely ("})
         EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
-    EXPECT_NE(CandidatesText(r, "letter.txt").find("witnesses of the best:\n   margin: agrees"),
+    EXPECT_NE(CandidatesText(r).find("witnesses of the best:\n   margin: agrees"),
               std::string::npos);
     for (std::size_t i = 1; i < r.Candidates.size(); ++i) {
         EXPECT_LE(r.Candidates[i].Score, r.Candidates[0].Score);

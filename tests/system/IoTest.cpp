@@ -7,8 +7,10 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <pthread.h>
 #include <string>
-#include <sys/time.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -22,7 +24,34 @@ bool IsOpenFd(int fd) {
     return ::fcntl(fd, F_GETFD) >= 0;
 }
 
-void OnAlarm(int) {}
+volatile std::sig_atomic_t Alarms = 0;
+
+void OnAlarm(int) {
+    Alarms = Alarms + 1;
+}
+
+// Whether the thread tid waits in read(2) on fd, as /proc tells it: the
+// system call's number, then its first argument.
+bool WaitsInRead(pid_t tid, int fd) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    std::string first;
+    if (!(in >> number >> first))
+        return false;
+    return number == SYS_read && std::stoul(first, nullptr, 16) == static_cast<unsigned long>(fd);
+}
+
+// Polls until done() holds, for a minute at most: a busy machine may be slow
+// to schedule the thread.
+template <typename Done> bool WaitFor(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -61,26 +90,27 @@ TEST(Io, ReadsOnWhenASignalInterruptsTheWait) {
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     const Descriptor reader(ends[0]);
     const Descriptor writer(ends[1]);
+    Alarms = 0;
 
-    // The writer thread never takes the signal, so it reaches the reader.
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    ::pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+    // The signal goes to this thread once it waits in read(2) on the pipe,
+    // and the data only once the handler has run: the read was interrupted.
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    const pthread_t target = ::pthread_self();
+    bool interrupted = false;
     std::thread late([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        interrupted = WaitFor([&] { return WaitsInRead(self, reader.Get()); }) &&
+                      ::pthread_kill(target, SIGALRM) == 0 && WaitFor([] { return Alarms > 0; }) &&
+                      WaitFor([&] { return WaitsInRead(self, reader.Get()); });
         int error = 0;
         io::WriteFull(writer.Get(), "pair", 4, error);
     });
-    ::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
-    itimerval timer{};
-    timer.it_value.tv_usec = 50 * 1000;
-    ::setitimer(ITIMER_REAL, &timer, nullptr);
 
     char buffer[4] = {};
     const ssize_t n = io::ReadFull(reader.Get(), buffer, sizeof buffer);
     late.join();
     ::sigaction(SIGALRM, &saved, nullptr);
+    EXPECT_TRUE(interrupted) << "the read never waited, or the signal never came";
+    EXPECT_EQ(Alarms, 1);
     EXPECT_EQ(n, 4);
     EXPECT_EQ(std::string(buffer, 4), "pair");
 }
