@@ -67,6 +67,7 @@ using namespace std::string_view_literals;
     KIND(It, "IT music module", "IMPM"sv, 0)                                                       \
     KIND(S3m, "S3M music module", "SCRM"sv, 44)                                                    \
     KIND(Mod, "MOD music module", ""sv, 1080)                                                      \
+    KIND(Icc, "ICC colour profile", "acsp"sv, 36)                                                  \
     KIND(Shortcut, "Windows shortcut", "\x4C\0\0\0\x01\x14\x02\0\0\0\0\0\xC0\0\0\0\0\0\0\x46"sv, 0) \
     KIND(Registry, "Windows registry file", "\xFF\xFE" "R\0E\0G\0E\0D\0I\0T\0" "4\0"sv, 0)         \
     KIND(Registry, "Windows registry file", "\xFF\xFE" "W\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0i\0s\0t\0r\0y\0 \0E\0d\0i\0t\0o\0r\0 \0V\0e\0r\0s\0i\0o\0n\0 \0" "5\0.\0" "0\0" "0\0"sv, 0) \

@@ -634,6 +634,14 @@ Data It() {
     return b.to(0x120).d;
 }
 
+// An ICC profile of two tags.
+Data Icc() {
+    Buf b;
+    b.be(180, 4).s("lcms").be(0x02100000, 4).s("mntrRGB XYZ ").fill(12).s("acsp").to(128);
+    b.be(2, 4).s("desc").be(156, 4).be(12, 4).s("wtpt").be(168, 4).be(12, 4);
+    return b.to(180).d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -729,6 +737,7 @@ std::vector<Case> Cases() {
         {"ELF executable", Elf(), "ELF executable", [](Data& d) { PutLe(d, 52, 60, 2); }, 40},
         {"SQLite database", Sqlite(), "SQLite database", [](Data& d) { d[21] = 65; }, 50},
         {"gzip data", Gzip(), "gzip data", [](Data& d) { d[16] = 0x07; }, 12},
+        {"ICC profile", Icc(), "ICC colour profile", [](Data& d) { PutBe(d, 136, 40, 4); }, 100},
     };
 }
 
