@@ -30,9 +30,9 @@ std::uint32_t Crc32(Bytes d, std::uint32_t crc) {
 
 Match Findings::Make() const {
     Match m;
-    m.Why =
-        "signature of " + kind_ + (offset_ ? " at offset " + std::to_string(offset_) : "") + notes_;
     m.Kind = kind_;
+    m.Why = "signature of " + m.Kind + (offset_ ? " at offset " + std::to_string(offset_) : "") +
+            notes_;
     m.FixedBits = fixed_ + (contradicted_ ? 0 : bits_);
     m.Cut = cut_ && !contradicted_;
     if (contradicted_)
@@ -46,7 +46,7 @@ Match Findings::Make() const {
     return m;
 }
 
-std::optional<Match> Entry::Recognize(const View& v) const {
+std::optional<Match> Entry::Ask(const View& v) const {
     if (!At(v.Head, Offset, Magic))
         return std::nullopt;
     Findings f(*this);

@@ -134,12 +134,17 @@ inline bool FourCC(Bytes d, std::uint64_t at) {
 // check says otherwise.
 class Findings {
   public:
+    // Begun for every reading a magic matches: it copies nothing until it
+    // makes its match.
     explicit Findings(const Entry& kind)
         : kind_(kind.Name), fixed_(kind.MagicBits()), offset_(kind.Offset) {}
 
     // The name of the variant found, where the magic names a family
     // ("Windows DLL (PE)" behind "MZ").
-    void Name(std::string kind) { kind_ = std::move(kind); }
+    void Name(std::string kind) {
+        variant_ = std::move(kind);
+        kind_ = variant_;
+    }
     // Fields beyond the magic that the kind requires before it answers at
     // all: bits counted as for its magic, whatever its structure says.
     void Fixes(int bits) { fixed_ += bits; }
@@ -177,7 +182,8 @@ class Findings {
         if (!what.empty())
             notes_ += "; " + what;
     }
-    std::string kind_;
+    std::string_view kind_;
+    std::string variant_;
     int fixed_ = 0;
     std::uint64_t offset_ = 0;
     int agreed_ = 0, bits_ = 0;
