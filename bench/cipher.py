@@ -1,6 +1,8 @@
-"""The format in a few lines, for the benchmarks that encipher their corpora:
+"""The format in a few lines, the one copy outside the C++ core that the
+benchmarks, the command line's tests and the fuzz seeds encipher with:
 Level 1 swaps the bytes of every pair (an odd last byte stays), Level 2 adds
-the shift to every byte."""
+the shift to every byte. The command line's tests hold it to varnholt-cli's
+bytes."""
 
 
 def swap_pairs(data):

@@ -57,16 +57,13 @@ std::optional<std::uint64_t> Vint(Bytes d, std::uint64_t& at) {
 
 } // namespace
 
-std::optional<Match> SevenZip(const View& v) {
+bool SevenZip(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "7z\xBC\xAF\x27\x1C"))
-        return std::nullopt;
     // The start header, guarded by its CRC, says where the next header lies:
     // at the file's end.
-    Findings f;
     if (!Has(d, 0, 32)) {
         f.Short();
-        return f.Make("7-Zip archive", 48);
+        return true;
     }
     const std::uint64_t offset = Le64(d, 12), size = Le64(d, 20);
     if (d[6] != 0 || Crc32(d.subspan(12, 20)) != Le32(d, 8))
@@ -77,16 +74,13 @@ std::optional<Match> SevenZip(const View& v) {
         f.Contradict("its next header ends before the file does");
     else
         f.Agree("its start header's CRC agrees and its next header ends the file");
-    return f.Make("7-Zip archive", 48);
+    return true;
 }
 
-std::optional<Match> Rar(const View& v) {
+bool Rar(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "Rar!\x1A\x07"))
-        return std::nullopt;
     // The main archive header after the marker, and its CRC: the low half
     // of a CRC-32 in RAR 4, a whole one over a sized header in RAR 5.
-    Findings f;
     if (At(d, 6, "\0"sv)) {
         const std::uint64_t size = Le16(d, 12);
         if (!Has(d, 7, 7)) {
@@ -121,15 +115,12 @@ std::optional<Match> Rar(const View& v) {
     } else {
         f.Contradict("an unknown version");
     }
-    return f.Make("RAR archive", 48);
+    return true;
 }
 
-std::optional<Match> Tar(const View& v) {
+bool Tar(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 257, "ustar"))
-        return std::nullopt;
     // The header's sum of bytes, its checksum field counted as spaces.
-    Findings f;
     std::uint64_t sum = 0;
     for (std::uint64_t i = 0; i < 512 && Has(d, i, 1); ++i)
         sum += (i >= 148 && i < 156) ? ' ' : d[Index(i)];
@@ -143,28 +134,22 @@ std::optional<Match> Tar(const View& v) {
         f.Cut("its first member runs past the end");
     else
         f.Agree("its header checksum agrees");
-    return f.Make("tar archive", 40, 257);
+    return true;
 }
 
-std::optional<Match> Debian(const View& v) {
-    if (!At(v.Head, 0, "!<arch>\ndebian-binary"))
-        return std::nullopt;
-    Findings f;
+bool Debian(const View& v, Findings& f) {
     Member(v, 8, f);
     if (!f.Contradicted() && Has(v.Head, 68, 4) && !At(v.Head, 68, "2.0\n"))
         f.Contradict("no format version 2.0 in debian-binary");
-    return f.Make("Debian package", 8 * 21);
+    return true;
 }
 
-std::optional<Match> Ar(const View& v) {
-    if (!At(v.Head, 0, "!<arch>\n"))
-        return std::nullopt;
-    Findings f;
+bool Ar(const View& v, Findings& f) {
     if (v.FileSize > 8)
         Member(v, 8, f);
     else
         f.Agree("an empty archive");
-    return f.Make("ar archive", 64);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -4,12 +4,8 @@ namespace varnholt::recover::kinds {
 
 namespace {
 
+// The BEGIN line's start is the entry's magic; its label ends in these.
 constexpr std::string_view Begin = "-----BEGIN ", Dashes = "-----";
-
-bool Base64Byte(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/' || c == '=';
-}
 
 // A label of upper-case words ("CERTIFICATE", "RSA PRIVATE KEY").
 bool Label(std::string_view s) {
@@ -28,27 +24,22 @@ bool Label(std::string_view s) {
 // base64, then "-----END LABEL-----" with the same label. Eleven fixed bytes
 // and the alphabet of every line hold the shift; the END line where the
 // sample shows it verifies the block.
-std::optional<Match> Armor(const View& v) {
+bool Armor(const View& v, Findings& f) {
     const std::string_view text = Text(v.Head, 0, v.Head.size());
-    if (!text.starts_with(Begin))
-        return std::nullopt;
-    const std::string kind = "armoured text (PEM or OpenPGP)";
-    const int bits = 8 * static_cast<int>(Begin.size());
-    Findings f;
     const std::size_t eol = text.find('\n');
     if (eol == std::string_view::npos) {
         f.Short();
-        return f.Make(kind, bits);
+        return true;
     }
     std::string_view first = text.substr(0, eol);
     if (first.ends_with('\r'))
         first.remove_suffix(1);
     if (!first.ends_with(Dashes) || first.size() < Begin.size() + Dashes.size())
-        return std::nullopt;
+        return false;
     const std::string_view label =
         first.substr(Begin.size(), first.size() - Begin.size() - Dashes.size());
     if (!Label(label))
-        return std::nullopt;
+        return false;
     const std::string end = "-----END " + std::string(label) + "-----";
     std::size_t at = eol + 1, lines = 0;
     bool headers = true;
@@ -62,11 +53,11 @@ std::optional<Match> Armor(const View& v) {
         at = next + 1;
         if (line.starts_with(end)) {
             if (lines == 0)
-                return std::nullopt;
+                return false;
             f.Agree(Count(lines, "line", "lines") + " of base64 up to the END line of " +
                         std::string(label),
                     8 * static_cast<int>(label.size()));
-            return f.Make(kind, bits);
+            return true;
         }
         // Header fields ("Proc-Type: 4,ENCRYPTED") come before a blank line.
         if (headers && line.find(": ") != std::string_view::npos)
@@ -77,7 +68,7 @@ std::optional<Match> Armor(const View& v) {
         }
         headers = false;
         if (line.size() > 80 || !std::all_of(line.begin(), line.end(), Base64Byte))
-            return std::nullopt;
+            return false;
         ++lines;
     }
     // The END line lies past the sample: where the file's end is at hand, it
@@ -87,12 +78,12 @@ std::optional<Match> Armor(const View& v) {
     if (!v.Whole() && tail.find(end) != std::string_view::npos) {
         f.Agree(Count(lines, "line", "lines") + " of base64, and its END line at the file's end",
                 8 * static_cast<int>(label.size()));
-        return f.Make(kind, bits);
+        return true;
     }
     if (v.Whole())
-        return std::nullopt; // a whole file with no END line is no armour
+        return false; // a whole file with no END line is no armour
     f.Short();
-    return f.Make(kind, bits);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

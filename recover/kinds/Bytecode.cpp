@@ -2,20 +2,17 @@
 
 namespace varnholt::recover::kinds {
 
-std::optional<Match> WebAssembly(const View& v) {
-    if (!At(v.Head, 0, std::string_view("\0asm", 4)))
-        return std::nullopt;
+bool WebAssembly(const View& v, Findings& f) {
     // Version 1, then sections: a known id and a length that leads to the
     // next one inside the file.
     const Bytes d = v.Head;
-    Findings f;
     if (!Has(d, 0, 8)) {
         f.Short();
-        return f.Make("WebAssembly module", 32);
+        return true;
     }
     if (Le32(d, 4) != 1) {
         f.Contradict("version " + std::to_string(Le32(d, 4)));
-        return f.Make("WebAssembly module", 32);
+        return true;
     }
     std::uint64_t at = 8;
     int sections = 0;
@@ -42,16 +39,14 @@ std::optional<Match> WebAssembly(const View& v) {
     }
     if (sections > 0 || v.FileSize == 8)
         f.Agree(Count(sections, "section", "sections") + " chain");
-    return f.Make("WebAssembly module", 32);
+    return true;
 }
 
-// Python bytecode: a version's two bytes, CR LF, then flags 0..3.
-std::optional<Match> Python(const View& v) {
-    if (!At(v.Head, 2, std::string_view("\r\n\0\0\0", 5)) || v.Head.size() <= 4 || v.Head[4] >= 4)
-        return std::nullopt;
+// Python bytecode: a version's two bytes, CR LF, then flags whose first
+// three bytes are zero (the magic).
+bool Python(const View& v, Findings& f) {
     // The header's length follows from the version's magic number: the code
     // object's marshal type ('c', perhaps flagged as a reference) follows it.
-    Findings f;
     const std::uint32_t magic = Le16(v.Head, 0);
     const std::uint64_t code = magic >= 3390 ? 16 : magic >= 3230 ? 12 : 8;
     if (!Has(v.Head, code, 1))
@@ -60,7 +55,7 @@ std::optional<Match> Python(const View& v) {
         f.Contradict("no code object after its header");
     else
         f.Agree("a code object after its header");
-    return f.Make("Python bytecode", 40 + 6, 2);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

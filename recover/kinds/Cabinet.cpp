@@ -30,14 +30,11 @@ void FrameData(const View& v, std::uint64_t folders, Findings& f) {
 
 // A cabinet: reserved zeros, its own size, the first file entry inside it,
 // version 1.3, at least one folder and file.
-std::optional<Match> Cabinet(const View& v) {
+bool Cabinet(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "MSCF"))
-        return std::nullopt;
-    Findings f;
     if (!Has(d, 0, 36)) {
         f.Short();
-        return f.Make("Microsoft cabinet", 32);
+        return true;
     }
     const std::uint64_t size = Le32(d, 8), files = Le32(d, 16);
     if (Le32(d, 4) != 0 || Le32(d, 12) != 0 || Le32(d, 20) != 0)
@@ -59,7 +56,7 @@ std::optional<Match> Cabinet(const View& v) {
         f.Agree("its size matches the file", 24 + 8 + 16);
     if (!f.Contradicted() && (Le16(d, 30) & 4) == 0)
         FrameData(v, Le16(d, 26), f);
-    return f.Make("Microsoft cabinet", 32);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -4,19 +4,17 @@ namespace varnholt::recover::kinds {
 
 // Revision 0.0 or 0.1, the table of originals right after the header and the
 // translations right after it: 96 fixed bits, 64 counted.
-std::optional<Match> Catalog(const View& v) {
+bool Catalog(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "\xDE\x12\x04\x95") && !At(d, 0, "\x95\x04\x12\xDE"))
-        return std::nullopt;
     if (d.size() < 28)
-        return std::nullopt;
+        return false;
+    f.Fixes(64); // of the 96 bits the fields below fix
     const bool little = d[0] == 0xDE;
     const std::uint64_t count = U32(d, 8, little);
     if (U32(d, 4, little) > 1 || U32(d, 12, little) != 28 || U32(d, 16, little) != 28 + 8 * count)
-        return std::nullopt;
+        return false;
     // Both tables and the hash table inside the file, the first original's
     // string after the tables.
-    Findings f;
     const std::uint64_t hashSize = U32(d, 20, little), hash = U32(d, 24, little);
     const std::uint64_t tables = 28 + 16 * count;
     if (tables > v.FileSize || (hashSize && hash + 4 * hashSize > v.FileSize)) {
@@ -34,30 +32,30 @@ std::optional<Match> Catalog(const View& v) {
     } else {
         f.Short();
     }
-    return f.Make("gettext message catalog", 32 + 64);
+    return true;
 }
 
 // A version, then 15 reserved bytes of zero: 120 fixed bits, 64 counted.
-std::optional<Match> TimeZone(const View& v) {
+bool TimeZone(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "TZif") || d.size() < 20 || !(d[4] == 0 || (d[4] >= '2' && d[4] <= '4')))
-        return std::nullopt;
+    if (d.size() < 20 || !(d[4] == 0 || (d[4] >= '2' && d[4] <= '4')))
+        return false;
     for (std::size_t i = 5; i < 20; ++i)
         if (d[i] != 0)
-            return std::nullopt;
+            return false;
+    f.Fixes(64); // of the 120 bits the version and its zeros fix
     // The counts give the first data block's length: it fills the file for
     // version 1, and a second header follows it for later versions.
-    Findings f;
     if (!Has(d, 0, 44)) {
         f.Short();
-        return f.Make("time zone data", 32 + 64);
+        return true;
     }
     const std::uint64_t utc = Be32(d, 20), standard = Be32(d, 24), leaps = Be32(d, 28);
     const std::uint64_t times = Be32(d, 32), types = Be32(d, 36), chars = Be32(d, 40);
     if (types == 0 || types > 256 || chars == 0 || (utc != 0 && utc != types) ||
         (standard != 0 && standard != types)) {
         f.Contradict("counts that are not a zone's");
-        return f.Make("time zone data", 32 + 64);
+        return true;
     }
     const std::uint64_t end = 44 + times * 5 + types * 6 + chars + leaps * 8 + standard + utc;
     if (end > v.FileSize)
@@ -69,7 +67,7 @@ std::optional<Match> TimeZone(const View& v) {
         f.Contradict("no second header after its data");
     else
         f.Agree("its counts lead to the end of its data");
-    return f.Make("time zone data", 32 + 64);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -11,15 +11,11 @@ constexpr std::uint32_t FreeSector = 0xFFFFFFFF, EndOfChain = 0xFFFFFFFE;
 // A compound document's header: version 3 with 512-byte sectors or 4 with
 // 4096, little-endian, 64-byte mini sectors, and FAT and directory sectors
 // that lie inside the file.
-std::optional<Match> Compound(const View& v) {
+bool Compound(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return std::nullopt;
-    const char* kind = "Office document (OLE2: doc, xls, ppt, msi)";
-    Findings f;
     if (!Has(d, 0, 512)) {
         f.Short();
-        return f.Make(kind, 64);
+        return true;
     }
     const std::uint32_t major = Le16(d, 0x1A), order = Le16(d, 0x1C);
     const std::uint32_t shift = Le16(d, 0x1E), miniShift = Le16(d, 0x20);
@@ -27,7 +23,7 @@ std::optional<Match> Compound(const View& v) {
         !((major == 3 && shift == 9) || (major == 4 && shift == 12))) {
         f.Contradict("version " + std::to_string(major) + ", sector shift " +
                      std::to_string(shift) + ", mini sector shift " + std::to_string(miniShift));
-        return f.Make(kind, 64);
+        return true;
     }
     const std::uint64_t sector = 1ull << shift;
     const std::uint64_t sectors =
@@ -56,7 +52,7 @@ std::optional<Match> Compound(const View& v) {
     if (!f.Contradicted() && highest >= sectors)
         f.Cut("sector " + std::to_string(highest) + " lies past the end");
     if (f.Contradicted())
-        return f.Make(kind, 64);
+        return true;
     f.Agree("version " + std::to_string(major) + " header; " + std::to_string(fat) +
             " FAT sectors inside the file");
     // The directory's root entry, where the sample holds it.
@@ -66,7 +62,7 @@ std::optional<Match> Compound(const View& v) {
         else
             f.Contradict("no root entry at the first directory sector");
     }
-    return f.Make(kind, 64);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -2,15 +2,15 @@
 
 namespace varnholt::recover::kinds {
 
-std::optional<Match> Gzip(const View& v) {
+bool Gzip(const View& v, Findings& f) {
     const Bytes d = v.Head;
     // Flags below 0x20, extra flags 0, 2 or 4, a known system.
-    if (!At(d, 0, "\x1F\x8B\x08") || d.size() < 10 || d[3] >= 0x20 ||
-        !(d[8] == 0 || d[8] == 2 || d[8] == 4) || !(d[9] <= 13 || d[9] == 255))
-        return std::nullopt;
+    if (d.size() < 10 || d[3] >= 0x20 || !(d[8] == 0 || d[8] == 2 || d[8] == 4) ||
+        !(d[9] <= 13 || d[9] == 255))
+        return false;
+    f.Fixes(14);
     // The optional fields the flags announce, then the first deflate block,
     // whose type must not be the reserved one.
-    Findings f;
     std::uint64_t at = 10;
     if (d[3] & 4)
         at += 2 + Le16(d, 10);
@@ -24,7 +24,7 @@ std::optional<Match> Gzip(const View& v) {
     if ((d[3] & 2) && Has(d, 0, at + 2)) {
         if ((Crc32(d.first(static_cast<std::size_t>(at))) & 0xFFFF) != Le16(d, at)) {
             f.Contradict("its header CRC does not agree");
-            return f.Make("gzip data", 24 + 14);
+            return true;
         }
         f.Agree("its header CRC agrees");
     }
@@ -41,20 +41,21 @@ std::optional<Match> Gzip(const View& v) {
         f.Contradict("a stored block whose length and its complement disagree");
     else
         f.Agree("its first deflate block");
-    return f.Make("gzip data", 24 + 14);
+    return true;
 }
 
-std::optional<Match> Bzip2(const View& v) {
+bool Bzip2(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "BZh") || d.size() < 10 || d[3] < '1' || d[3] > '9' || !At(d, 4, "1AY&SY"))
-        return std::nullopt;
+    // A block size digit, then the first block's magic.
+    if (d.size() < 10 || d[3] < '1' || d[3] > '9' || !At(d, 4, "1AY&SY"))
+        return false;
+    f.Fixes(48); // the block magic; the digit is not counted
     // The end-of-stream marker: 48 bits, the stream's CRC, then up to 7 bits
     // of padding to the last byte.
-    Findings f;
     const Bytes last = End(v);
     if (last.size() < 11) {
         f.Short();
-        return f.Make("bzip2 data", 24 + 48);
+        return true;
     }
     const Bytes tail = last.last(11);
     const auto bit = [&](std::size_t i) { return (tail[i / 8] >> (7 - i % 8)) & 1u; };
@@ -69,25 +70,20 @@ std::optional<Match> Bzip2(const View& v) {
         f.Agree("its end-of-stream marker at the file's end");
     else
         f.Cut("no end-of-stream marker at the file's end");
-    return f.Make("bzip2 data", 24 + 48);
+    return true;
 }
 
-std::optional<Match> Xz(const View& v) {
+bool Xz(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0,
-            "\xFD"
-            "7zXZ\0"sv))
-        return std::nullopt;
     // The stream flags, guarded by a CRC, and the same flags in the footer
     // at the file's end.
-    Findings f;
     if (!Has(d, 0, 12)) {
         f.Short();
-        return f.Make("xz data", 48);
+        return true;
     }
     if (d[7] > 0x0F || Crc32(d.subspan(6, 2)) != Le32(d, 8)) {
         f.Contradict("its stream flags' CRC does not agree");
-        return f.Make("xz data", 48);
+        return true;
     }
     f.Agree("its stream flags' CRC agrees");
     const Bytes last = End(v);
@@ -100,24 +96,21 @@ std::optional<Match> Xz(const View& v) {
         else
             f.Agree("its stream footer");
     }
-    return f.Make("xz data", 48);
+    return true;
 }
 
-std::optional<Match> Zstd(const View& v) {
+bool Zstd(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "\x28\xB5\x2F\xFD"))
-        return std::nullopt;
     // The frame header's descriptor, without its reserved bit, gives the
     // header's length; the first block's header follows it.
-    Findings f;
     if (!Has(d, 0, 5)) {
         f.Short();
-        return f.Make("Zstandard data", 32);
+        return true;
     }
     const std::uint8_t descriptor = d[4];
     if (descriptor & 0x08) {
         f.Contradict("its frame header's reserved bit is set");
-        return f.Make("Zstandard data", 32);
+        return true;
     }
     const bool single = descriptor & 0x20;
     const std::uint64_t dictionary[] = {0, 1, 2, 4}, content[] = {single ? 1u : 0u, 2, 4, 8};
@@ -125,7 +118,7 @@ std::optional<Match> Zstd(const View& v) {
         5 + (single ? 0 : 1) + dictionary[descriptor & 3] + content[descriptor >> 6];
     if (!Has(d, at, 3)) {
         f.Short();
-        return f.Make("Zstandard data", 32);
+        return true;
     }
     const std::uint32_t block =
         d[Index(at)] | std::uint32_t{d[Index(at + 1)]} << 8 | std::uint32_t{d[Index(at + 2)]} << 16;
@@ -135,7 +128,7 @@ std::optional<Match> Zstd(const View& v) {
         f.Cut("its first block runs past the end");
     else
         f.Agree("its frame header and first block");
-    return f.Make("Zstandard data", 32);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

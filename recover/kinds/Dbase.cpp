@@ -36,15 +36,15 @@ bool KnownVersion(std::uint8_t v) {
 // 0x0D whose lengths add up to a record (with its deletion flag), and records
 // that fill the file up to its optional 0x1A end mark. One byte of magic:
 // fields that do not agree say only that this is not one.
-std::optional<Match> Dbase(const View& v) {
+bool Dbase(const View& v, Findings& f) {
     const Bytes d = v.Head;
     if (!Has(d, 0, 32) || !KnownVersion(d[0]) || d[2] < 1 || d[2] > 12 || d[3] < 1 || d[3] > 31 ||
         Le16(d, 12) != 0 || d[14] > 1 || d[15] > 1)
-        return std::nullopt;
+        return false;
     const std::uint64_t records = Le32(d, 4), header = Le16(d, 8), record = Le16(d, 10);
     if (header < 65 || record < 2)
-        return std::nullopt;
-    Findings f;
+        return false;
+    f.Fixes(32); // the version, date and fields above
     std::uint64_t at = 32, length = 1;
     bool ended = false;
     for (int i = 0; i < 255 && at + 1 <= header; ++i, at += 32) {
@@ -60,11 +60,11 @@ std::optional<Match> Dbase(const View& v) {
         if (d[Index(at)] < 0x21 || d[Index(at)] > 0x7E ||
             types.find(static_cast<char>(d[Index(at + 11)])) == std::string_view::npos ||
             d[Index(at + 16)] == 0)
-            return std::nullopt;
+            return false;
         length += d[Index(at + 16)];
     }
     if (ended && length != record)
-        return std::nullopt;
+        return false;
     if (ended)
         f.Agree(std::to_string((at - 32) / 32) + " fields make a record of " +
                 std::to_string(record) + " bytes");
@@ -76,8 +76,8 @@ std::optional<Match> Dbase(const View& v) {
     else if (size > v.FileSize)
         f.Cut(Count(records, "record", "records") + " run past the end");
     else
-        return std::nullopt;
-    return f.Make("dBASE table", 32);
+        return false;
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

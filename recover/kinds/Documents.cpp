@@ -16,11 +16,8 @@ int LastMark(Bytes d) {
 
 // A PDF: a version digit after the magic and, within its last KiB, the
 // %%EOF that ends every revision.
-std::optional<Match> Pdf(const View& v) {
+bool Pdf(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "%PDF-1.") && !At(d, 0, "%PDF-2."))
-        return std::nullopt;
-    Findings f;
     if (Has(d, 7, 1) && (d[7] < '0' || d[7] > '9'))
         f.Contradict("no version digit");
     const Bytes last = End(v);
@@ -34,19 +31,16 @@ std::optional<Match> Pdf(const View& v) {
         f.Cut("no %%EOF at its end");
     else
         f.Short();
-    return f.Make("PDF document", 56);
+    return true;
 }
 
 // RTF: version 1, 7-bit text without control characters but line breaks,
 // braces that stay open until the group closes at the file's end.
-std::optional<Match> Rtf(const View& v) {
+bool Rtf(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "{\\rtf"))
-        return std::nullopt;
-    Findings f;
     if (Has(d, 5, 1) && d[5] != '1') {
         f.Contradict("version " + std::string(Text(d, 5, 6)));
-        return f.Make("RTF document", 40);
+        return true;
     }
     std::int64_t depth = 0;
     std::size_t i = 0;
@@ -68,7 +62,7 @@ std::optional<Match> Rtf(const View& v) {
         }
     }
     if (f.Contradicted())
-        return f.Make("RTF document", 40);
+        return true;
     const Bytes last = End(v);
     if (LastMark(last) == '}')
         f.Agree("clean text, its group closed at its end");
@@ -76,21 +70,18 @@ std::optional<Match> Rtf(const View& v) {
         f.Cut("its group is not closed at its end");
     else
         f.Short();
-    return f.Make("RTF document", 40);
+    return true;
 }
 
 // PostScript: the conforming header's version, and a first line of text
 // that ends.
-std::optional<Match> PostScript(const View& v) {
+bool PostScript(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "%!PS"))
-        return std::nullopt;
-    Findings f;
     std::size_t end = 4;
     while (end < d.size() && end < 256 && d[end] != '\n' && d[end] != '\r') {
         if (d[end] < 0x20 && d[end] != '\t') {
             f.Contradict("a control character in its first line");
-            return f.Make("PostScript document", 32);
+            return true;
         }
         ++end;
     }
@@ -102,7 +93,7 @@ std::optional<Match> PostScript(const View& v) {
     else if (line.starts_with("-Adobe-") && line.size() >= 10 && line[7] >= '1' && line[7] <= '3' &&
              line[8] == '.')
         f.Agree("the conforming header of version " + std::string(line.substr(7, 3)));
-    return f.Make("PostScript document", 32);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

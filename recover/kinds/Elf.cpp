@@ -6,25 +6,22 @@ namespace varnholt::recover::kinds {
 // of zero padding, a type of 1..4 and an ELF version of 1 in its byte order.
 // Some 120 fixed bits; 80 are counted. Then the sizes the class implies for
 // the header and its table entries, and tables that lie inside the file.
-std::optional<Match> Elf(const View& v) {
+bool Elf(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0,
-            "\x7F"
-            "ELF") ||
-        d.size() < 24 || (d[4] != 1 && d[4] != 2) || (d[5] != 1 && d[5] != 2) || d[6] != 1)
-        return std::nullopt;
+    if (d.size() < 24 || (d[4] != 1 && d[4] != 2) || (d[5] != 1 && d[5] != 2) || d[6] != 1)
+        return false;
     for (std::size_t i = 9; i < 16; ++i)
         if (d[i] != 0)
-            return std::nullopt;
+            return false;
     const bool little = d[5] == 1, wide = d[4] == 2;
     const std::uint32_t type = U16(d, 16, little);
     if (type < 1 || type > 4 || U32(d, 20, little) != 1)
-        return std::nullopt;
-    Findings f;
+        return false;
+    f.Fixes(80);
     const std::uint64_t header = wide ? 64 : 52;
     if (!Has(d, 0, header)) {
         f.Short();
-        return f.Make("ELF executable", 32 + 80);
+        return true;
     }
     const std::uint64_t at = wide ? 52 : 40; // e_ehsize and what follows it
     const std::uint64_t programs = wide ? U64(d, 32, little) : U32(d, 28, little);
@@ -48,7 +45,7 @@ std::optional<Match> Elf(const View& v) {
         f.Cut("its tables end past the file");
     else
         f.Agree("its header and table sizes agree");
-    return f.Make("ELF executable", 32 + 80);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

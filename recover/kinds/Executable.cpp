@@ -24,10 +24,12 @@ bool KnownMachine(std::uint32_t m) {
 
 // The PE header e_lfanew leads to: a known machine, a sane section count and
 // an optional header of the size and magic of PE32 or PE32+.
-Match Pe(const View& v, Bytes h, std::uint64_t at) {
-    Findings f;
+void Pe(const View& v, Bytes h, std::uint64_t at, Findings& f) {
+    const bool dll = (Le16(h, 22) & 0x2000) != 0;
+    f.Name(dll ? "Windows DLL (PE)" : "Windows program (PE)");
+    f.Fixes(32 + 16); // PE\0\0, where e_lfanew says
     const std::uint32_t machine = Le16(h, 4), sections = Le16(h, 6);
-    const std::uint32_t optional = Le16(h, 20), flags = Le16(h, 22);
+    const std::uint32_t optional = Le16(h, 20);
     const std::uint32_t magic = Le16(h, 24);
     f.Agree("e_lfanew leads to PE\\0\\0 at " + std::to_string(at));
     if (!KnownMachine(machine))
@@ -39,8 +41,6 @@ Match Pe(const View& v, Bytes h, std::uint64_t at) {
                      std::to_string(magic));
     if (at + 24 + optional + 40ull * sections > v.FileSize)
         f.Cut("its section table ends past the file");
-    const bool dll = (flags & 0x2000) != 0;
-    return f.Make(dll ? "Windows DLL (PE)" : "Windows program (PE)", 16 + 32 + 16);
 }
 
 // The entry point and the relocations a loader patches lie inside the load
@@ -66,30 +66,29 @@ int LoadModuleBits(Bytes d, std::uint64_t module, std::uint64_t count) {
 
 // MZ: a DOS program, or the stub of a Windows one whose e_lfanew leads to its
 // real header.
-std::optional<Match> Executable(const View& v) {
+bool Executable(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "MZ") && !At(d, 0, "ZM"))
-        return std::nullopt;
     const std::uint64_t lfanew = Le32(d, 0x3C), relocations = Le16(d, 24);
     if (Has(d, 0, 0x40) && relocations >= 0x40 && lfanew >= 0x40 && lfanew < v.FileSize) {
-        if (const auto h = Slice(v, lfanew, 26); h && At(*h, 0, std::string_view("PE\0\0", 4)))
-            return Pe(v, *h, lfanew);
+        if (const auto h = Slice(v, lfanew, 26); h && At(*h, 0, std::string_view("PE\0\0", 4))) {
+            Pe(v, *h, lfanew, f);
+            return true;
+        }
         if (const auto h = Slice(v, lfanew, 2);
             h && (At(*h, 0, "NE") || At(*h, 0, "LE") || At(*h, 0, "LX"))) {
-            Findings f;
+            f.Name(At(*h, 0, "NE") ? "Windows 3.x program (NE)" : "DOS/Windows program (LE)");
+            f.Fixes(16); // its two letters, where e_lfanew says
             f.Agree("e_lfanew leads to " + std::string(Text(*h, 0, 2)) + " at " +
                     std::to_string(lfanew));
-            return f.Make(At(*h, 0, "NE") ? "Windows 3.x program (NE)" : "DOS/Windows program (LE)",
-                          16 + 16);
+            return true;
         }
     }
 
     // A DOS program: pages of 512 bytes, the last one partly used, a header
     // of whole paragraphs, and a relocation table inside that header.
-    Findings f;
     if (!Has(d, 0, 28)) {
         f.Short();
-        return f.Make("DOS executable", 16);
+        return true;
     }
     const std::uint32_t last = Le16(d, 2), pages = Le16(d, 4), count = Le16(d, 6);
     const std::uint64_t header = Le16(d, 8) * 16ull;
@@ -109,7 +108,7 @@ std::optional<Match> Executable(const View& v) {
     else
         f.Agree("its pages (" + std::to_string(image) + " bytes) and header fit the file",
                 (image == v.FileSize ? 16 : 8) + LoadModuleBits(d, image - header, count));
-    return f.Make("DOS executable", 16);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

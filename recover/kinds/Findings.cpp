@@ -28,12 +28,12 @@ std::uint32_t Crc32(Bytes d, std::uint32_t crc) {
     return ~crc;
 }
 
-Match Findings::Make(std::string kind, int fixedBits, std::uint64_t offset) const {
+Match Findings::Make() const {
     Match m;
-    m.Why =
-        "signature of " + kind + (offset ? " at offset " + std::to_string(offset) : "") + notes_;
-    m.Kind = std::move(kind);
-    m.FixedBits = fixedBits + (contradicted_ ? 0 : bits_);
+    m.Kind = kind_;
+    m.Why = "signature of " + m.Kind + (offset_ ? " at offset " + std::to_string(offset_) : "") +
+            notes_;
+    m.FixedBits = fixed_ + (contradicted_ ? 0 : bits_);
     m.Cut = cut_ && !contradicted_;
     if (contradicted_)
         m.Check = Structure::Contradicted;
@@ -44,6 +44,15 @@ Match Findings::Make(std::string kind, int fixedBits, std::uint64_t offset) cons
     if (m.Check == Structure::Verified)
         m.Payload = payload_;
     return m;
+}
+
+std::optional<Match> Entry::Ask(const View& v) const {
+    if (!At(v.Head, Offset, Magic))
+        return std::nullopt;
+    Findings f(*this);
+    if (!Fn(v, f))
+        return std::nullopt;
+    return f.Make();
 }
 
 } // namespace varnholt::recover::kinds

@@ -57,29 +57,23 @@ void Tables(const View& v, Findings& f) {
 // The table directory's search fields follow from its count: some 48 fixed
 // bits beyond the count, 40 counted. An OpenType magic without them still
 // names the kind, by the magic's bits alone.
-std::optional<Match> Font(const View& v) {
+bool Font(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    const bool otto = At(d, 0, "OTTO");
-    const bool trueType = At(d, 0, std::string_view("\0\x01\0\0", 4));
-    if (!otto && !trueType)
-        return std::nullopt;
+    const bool trueType = !At(d, 0, "OTTO");
     const bool directory = FontDirectory(d);
     if (trueType && !directory)
-        return std::nullopt;
-    Findings f;
-    if (directory)
+        return false;
+    if (directory) {
+        f.Fixes(40);
         Tables(v, f);
-    else
+    } else {
         f.Contradict("its table directory's search fields do not follow from its count");
-    return f.Make(otto ? "OpenType font" : "TrueType font", 32 + (directory ? 40 : 0));
+    }
+    return true;
 }
 
-std::optional<Match> Woff(const View& v) {
-    const bool one = At(v.Head, 0, "wOFF");
-    if (!one && !At(v.Head, 0, "wOF2"))
-        return std::nullopt;
+bool Woff(const View& v, Findings& f) {
     // The header's own length of the file, its tables and reserved zero.
-    Findings f;
     const Bytes d = v.Head;
     if (!Has(d, 0, 16))
         f.Short();
@@ -91,7 +85,7 @@ std::optional<Match> Woff(const View& v) {
         f.Contradict("its length says " + std::to_string(Be32(d, 8)) + " bytes");
     else
         f.Agree("its length matches the file");
-    return f.Make(one ? "WOFF font" : "WOFF2 font", 32);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -19,18 +19,15 @@ std::uint64_t SubBlocks(Bytes d, std::uint64_t at) {
 
 // The logical screen descriptor, its colour table, then blocks: extensions
 // and images, each with its sub-blocks, until the trailer.
-std::optional<Match> Gif(const View& v) {
+bool Gif(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "GIF87a") && !At(d, 0, "GIF89a"))
-        return std::nullopt;
-    Findings f;
     if (!Has(d, 0, 14)) {
         f.Short();
-        return f.Make("GIF image", 48);
+        return true;
     }
     if (Le16(d, 6) == 0 || Le16(d, 8) == 0) {
         f.Contradict("a logical screen of no size");
-        return f.Make("GIF image", 48);
+        return true;
     }
     std::uint64_t at = 13 + ((d[10] & 0x80) ? 3ull << ((d[10] & 7) + 1) : 0);
     int blocks = 0;
@@ -72,7 +69,7 @@ std::optional<Match> Gif(const View& v) {
         if (!last.empty() && last.back() != 0x3B)
             f.Cut("no trailer at the file's end");
     }
-    return f.Make("GIF image", 48);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -6,16 +6,12 @@ namespace varnholt::recover::kinds {
 // images that lie after it and inside the file, each a PNG or a DIB.
 // Its magic is mostly zeros, as many headers begin, so a directory that
 // does not check out says only that this is not one.
-std::optional<Match> Icon(const View& v) {
+bool Icon(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    const bool icon = At(d, 0, std::string_view("\0\0\1\0", 4));
-    if (!icon && !At(d, 0, std::string_view("\0\0\2\0", 4)))
-        return std::nullopt;
-    const char* kind = icon ? "Windows icon" : "Windows cursor";
+    const bool icon = d[2] == 1;
     const std::uint64_t count = Le16(d, 4);
     if (!Has(d, 0, 6) || count == 0)
-        return std::nullopt;
-    Findings f;
+        return false;
     const std::uint64_t directory = 6 + 16 * count;
     std::uint64_t checked = 0;
     constexpr std::uint64_t MaxCountedImages = 8;
@@ -26,16 +22,18 @@ std::optional<Match> Icon(const View& v) {
             break;
         const std::uint64_t size = Le32(d, at + 8), offset = Le32(d, at + 12);
         if ((d[Index(at + 3)] != 0 && d[Index(at + 3)] != 0xFF) || size < 40 || offset < directory)
-            return std::nullopt;
+            return false;
         if (icon && (Le16(d, at + 4) > 1 || Le16(d, at + 6) > 32))
-            return std::nullopt;
+            return false;
+        if (i == 0)
+            f.Fixes(16); // the first entry's fields above
         if (offset + size > v.FileSize) {
             f.Cut("image " + std::to_string(i) + " runs past the end");
             break;
         }
         const auto image = Slice(v, offset, 8);
         if (image && !At(*image, 0, "\x89PNG") && Le32(*image, 0) != 40 && Le32(*image, 0) != 12)
-            return std::nullopt;
+            return false;
         // An image inside the file (counted as 4 bits) that begins where
         // its offset says with a PNG's magic or a DIB header's 32-bit size
         // (counted as 16); not more than 8 images count.
@@ -53,7 +51,7 @@ std::optional<Match> Icon(const View& v) {
         f.Short();
     else
         f.Agree(Count(checked, "image", "images") + " inside the file", bits);
-    return f.Make(kind, 32 + 16);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

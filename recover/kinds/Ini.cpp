@@ -9,16 +9,6 @@ namespace {
 // The line kinds of an INI file, and "not one of them".
 enum class Line { Blank, Comment, Section, Entry, Other };
 
-// Text of a line: printable ASCII, tab, and the letters of a code page.
-bool Printable(std::string_view s) {
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c < 0x20 && c != '\t') || c == 0x7F)
-            return false;
-    }
-    return true;
-}
-
 Line Classify(std::string_view s) {
     if (!s.empty() && s.back() == '\r')
         s.remove_suffix(1);
@@ -97,29 +87,26 @@ constexpr int MaxLineBits = 160;
 // magic is one bracket, so lines that are none of these say only that this
 // is not one; a file whose lines all are, with a section and an entry
 // among them, is.
-std::optional<Match> Ini(const View& v) {
+bool Ini(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!Has(d, 0, 1) || (d[0] != '[' && d[0] != ';'))
-        return std::nullopt;
     const Lines head = Walk(Text(d, 0, d.size()), false, !v.Whole());
     if (!head.Clean || (head.Begun && head.First != Line::Section))
-        return std::nullopt;
+        return false;
     // Comments only so far, or a section the head ends in: a bracket or a
     // semicolon and a line of text claim nothing.
     if (!head.Begun || head.Entries == 0)
-        return std::nullopt;
-    Findings f;
+        return false;
     int bits = 8 * (head.Breaks + head.Entries + 2 * head.Sections);
     if (!v.Whole() && !v.Tail.empty()) {
         const Lines tail = Walk(Text(v.Tail, 0, v.Tail.size()), true, false);
         if (!tail.Clean)
-            return std::nullopt;
+            return false;
         bits += 8 * (tail.Breaks + tail.Entries + 2 * tail.Sections);
     }
     f.Agree(Count(head.Sections, "section", "sections") + ", " +
                 Count(head.Entries, "entry", "entries") + " in clean lines",
             std::min(bits, MaxLineBits));
-    return f.Make("Windows INI file", 8);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -57,15 +57,11 @@ std::uint64_t ConstantPool(Bytes d, std::uint64_t count, Findings& f) {
 // CAFEBABE begins both Java class files and Mach-O universal binaries. A
 // class file has a known major version and a constant pool that walks; a
 // universal binary has a few architectures, each inside the file.
-std::optional<Match> JavaClass(const View& v) {
+bool JavaClass(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "\xCA\xFE\xBA\xBE"))
-        return std::nullopt;
-    const char* kind = "Java class or Mach-O universal binary";
-    Findings f;
     if (!Has(d, 0, 10)) {
         f.Short();
-        return f.Make(kind, 32);
+        return true;
     }
     const std::uint32_t major = Be16(d, 6), architectures = Be32(d, 4);
     if (major >= 45 && major <= 80) {
@@ -97,7 +93,7 @@ std::optional<Match> JavaClass(const View& v) {
     } else {
         f.Contradict("neither a class version nor a count of architectures");
     }
-    return f.Make(kind, 32);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

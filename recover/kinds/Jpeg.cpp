@@ -71,14 +71,13 @@ void Segments(const View& v, Findings& f) {
 
 } // namespace
 
-std::optional<Match> Jpeg(const View& v) {
+bool Jpeg(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "\xFF\xD8\xFF") || d.size() < 4 ||
-        !(d[3] >= 0xE0 || d[3] == 0xDB || d[3] == 0xC0))
-        return std::nullopt;
-    Findings f;
+    if (d.size() < 4 || !(d[3] >= 0xE0 || d[3] == 0xDB || d[3] == 0xC0))
+        return false;
+    f.Fixes(3); // the first segment's marker: 34 values of 256
     Segments(v, f);
-    return f.Make("JPEG image", 28);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -1,12 +1,12 @@
 #include "recover/kinds/Read.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 namespace varnholt::recover::kinds {
 
 namespace {
-
-constexpr std::string_view Kind = "MIME mail message";
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -40,16 +40,6 @@ std::optional<TextLine> LineAt(std::string_view text, std::size_t at) {
     return TextLine{line, end + 1};
 }
 
-// A header line: printable text, tab, and the letters of a code page.
-bool Clean(std::string_view line) {
-    for (const char ch : line) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c < 0x20 && c != '\t') || c == 0x7F)
-            return false;
-    }
-    return true;
-}
-
 // A field's start: a name of printable ASCII without a colon, then a colon.
 bool FieldStart(std::string_view line) {
     const std::size_t colon = line.find(':');
@@ -81,7 +71,7 @@ std::optional<Header> HeaderAt(std::string_view text, std::size_t at, bool& bad)
             h.Body = at;
             return h;
         }
-        if (!Clean(line->Text)) {
+        if (!Printable(line->Text)) {
             bad = true;
             return std::nullopt;
         }
@@ -125,12 +115,72 @@ std::string Boundary(std::string_view fields) {
     return value.size() >= 1 && value.size() <= 70 ? std::string(value) : "";
 }
 
-bool Base64Line(std::string_view line) {
-    for (const char c : line)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '+' || c == '/' || c == '='))
+// A base64 part's lines, from its body up to end: false where a whole line
+// is not of the alphabet.
+bool Base64Lines(std::string_view text, std::size_t from, std::size_t end) {
+    while (from < end) {
+        const auto body = LineAt(text, from);
+        if (!body || body->Next > end + 1)
+            break;
+        if (!std::all_of(body->Text.begin(), body->Text.end(), Base64Byte))
             return false;
+        from = body->Next;
+    }
     return true;
+}
+
+// The parts the delimiter lines open, from the body of the message on.
+struct Parts {
+    int Count = 0, Bits = 0; // the delimiters' bytes: 8 bits each
+    bool Closed = false;     // the closing delimiter seen
+};
+
+// nullopt where a part's header or a base64 line breaks.
+std::optional<Parts> WalkParts(std::string_view text, std::size_t body,
+                               const std::string& delimiter, Findings& f) {
+    Parts out;
+    bool bad = false;
+    std::size_t at = text.find(delimiter, body);
+    while (at != std::string_view::npos && (at == 0 || text[at - 1] == '\n')) {
+        const auto line = LineAt(text, at);
+        if (!line)
+            break; // the head ends in the delimiter
+        out.Bits += 8 * static_cast<int>(delimiter.size());
+        if (line->Text.size() >= delimiter.size() + 2 &&
+            line->Text.compare(delimiter.size(), 2, "--") == 0) {
+            out.Closed = true;
+            break;
+        }
+        const auto part = HeaderAt(text, line->Next, bad);
+        if (!part) {
+            if (bad)
+                return std::nullopt;
+            break;
+        }
+        ++out.Count;
+        const std::size_t next = text.find("\n" + delimiter, part->Body);
+        if (FindNoCase(part->Fields, "\ncontent-transfer-encoding: base64") != std::string::npos) {
+            const std::size_t end = next == std::string_view::npos ? text.size() : next;
+            if (!Base64Lines(text, part->Body, end))
+                return std::nullopt;
+            f.Payload(part->Body, end);
+        }
+        if (next == std::string_view::npos)
+            break;
+        at = next + 1;
+    }
+    return out;
+}
+
+// The closing delimiter ends the message: in the head, or its end.
+void Closing(const View& v, const std::string& delimiter, Findings& f) {
+    const std::string_view end = Text(End(v), 0, End(v).size());
+    if (v.Whole() || !v.Tail.empty()) {
+        if (end.find(delimiter + "--") == std::string_view::npos)
+            f.Cut("no closing delimiter");
+    } else {
+        f.Short();
+    }
 }
 
 } // namespace
@@ -141,78 +191,35 @@ bool Base64Line(std::string_view line) {
 // part's lines are of its alphabet; the data they encode is unconstrained.
 // Its magic is a field name and a colon, so a header or a part that breaks
 // says only that this is not one.
-std::optional<Match> Mail(const View& v) {
+bool Mail(const View& v, Findings& f) {
     const std::string_view text = Text(v.Head, 0, v.Head.size());
     // Most readings fail on their first bytes: a field's name, then a colon.
     std::size_t name = 0;
     while (name < text.size() && text[name] > ' ' && text[name] <= '~' && text[name] != ':')
         ++name;
     if (name == 0 || name == text.size() || text[name] != ':')
-        return std::nullopt;
+        return false;
+    f.Fixes(16); // a field name and a colon
     bool bad = false;
     const auto header = HeaderAt(text, 0, bad);
     if (!header)
-        return std::nullopt;
+        return false;
     const std::string boundary = Boundary(header->Fields);
     if (boundary.empty() || FindNoCase(header->Fields, "\nmime-version:") == std::string::npos)
-        return std::nullopt;
+        return false;
     const std::string delimiter = "--" + boundary;
-    Findings f;
-    int parts = 0, bits = 0;
-    bool closed = false;
-    std::size_t at = text.find(delimiter, header->Body);
-    while (at != std::string_view::npos && (at == 0 || text[at - 1] == '\n')) {
-        const auto line = LineAt(text, at);
-        if (!line)
-            break; // the head ends in the delimiter
-        bits += 8 * static_cast<int>(delimiter.size());
-        if (line->Text.size() >= delimiter.size() + 2 &&
-            line->Text.compare(delimiter.size(), 2, "--") == 0) {
-            closed = true;
-            break;
-        }
-        const auto part = HeaderAt(text, line->Next, bad);
-        if (!part) {
-            if (bad)
-                return std::nullopt;
-            break;
-        }
-        ++parts;
-        const std::size_t next = text.find("\n" + delimiter, part->Body);
-        const bool base64 =
-            FindNoCase(part->Fields, "\ncontent-transfer-encoding: base64") != std::string::npos;
-        if (base64) {
-            const std::size_t end = next == std::string_view::npos ? text.size() : next;
-            for (std::size_t from = part->Body; from < end;) {
-                const auto body = LineAt(text, from);
-                if (!body || body->Next > end + 1)
-                    break;
-                if (!Base64Line(body->Text))
-                    return std::nullopt;
-                from = body->Next;
-            }
-            f.Payload(part->Body, end);
-        }
-        if (next == std::string_view::npos)
-            break;
-        at = next + 1;
-    }
-    if (parts == 0) {
+    const auto parts = WalkParts(text, header->Body, delimiter, f);
+    if (!parts)
+        return false;
+    if (parts->Count == 0) {
         f.Short();
-        return f.Make(std::string(Kind), 16);
+        return true;
     }
-    if (!closed) {
-        // The closing delimiter ends the message: in the head, or its end.
-        const std::string_view end = Text(End(v), 0, End(v).size());
-        if (v.Whole() || !v.Tail.empty()) {
-            if (end.find(delimiter + "--") == std::string_view::npos)
-                f.Cut("no closing delimiter");
-        } else {
-            f.Short();
-        }
-    }
-    f.Agree(Count(parts, "part", "parts") + " between its boundary's delimiters", bits);
-    return f.Make(std::string(Kind), 16);
+    if (!parts->Closed)
+        Closing(v, delimiter, f);
+    f.Agree(Count(parts->Count, "part", "parts") + " between its boundary's delimiters",
+            parts->Bits);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -17,25 +17,15 @@ std::uint32_t OggCrc(Bytes d, std::uint64_t skipFrom) {
     return crc;
 }
 
-bool FourCC(Bytes d, std::uint64_t at) {
-    for (std::uint64_t i = 0; i < 4; ++i)
-        if (U8(d, at + i) < 0x20 || U8(d, at + i) > 0x7E)
-            return false;
-    return Has(d, at, 4);
-}
-
 } // namespace
 
 // The first page: the stream's beginning flagged, sequence 0, its segment
 // table, and a CRC over the whole page.
-std::optional<Match> Ogg(const View& v) {
+bool Ogg(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "OggS\0"sv))
-        return std::nullopt;
-    Findings f;
     if (!Has(d, 0, 27) || !Has(d, 27, d[26])) {
         f.Short();
-        return f.Make("Ogg media", 40);
+        return true;
     }
     std::uint64_t size = 27 + d[26];
     for (std::uint64_t i = 0; i < d[26]; ++i)
@@ -50,26 +40,23 @@ std::optional<Match> Ogg(const View& v) {
         f.Contradict("its first page's CRC does not agree");
     else
         f.Agree("its first page's CRC agrees");
-    return f.Make("Ogg media", 40);
+    return true;
 }
 
 // STREAMINFO first, 34 bytes with sane block sizes and a sample rate, then
 // metadata blocks of known types up to the last, and a frame's sync code.
-std::optional<Match> Flac(const View& v) {
+bool Flac(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "fLaC"))
-        return std::nullopt;
-    Findings f;
     if (!Has(d, 0, 42)) {
         f.Short();
-        return f.Make("FLAC audio", 32);
+        return true;
     }
     const std::uint32_t length = std::uint32_t{d[5]} << 16 | Be16(d, 6);
     const std::uint32_t low = Be16(d, 8), high = Be16(d, 10);
     const std::uint32_t rate = (Be32(d, 18) >> 12) & 0xFFFFF;
     if ((d[4] & 0x7F) != 0 || length != 34 || low < 16 || high < low || rate == 0) {
         f.Contradict("no STREAMINFO block first");
-        return f.Make("FLAC audio", 32);
+        return true;
     }
     f.Agree("its STREAMINFO block");
     std::uint64_t at = 4;
@@ -90,24 +77,21 @@ std::optional<Match> Flac(const View& v) {
             break;
         }
     }
-    return f.Make("FLAC audio", 32);
+    return true;
 }
 
 // ISO media: an ftyp box of whole brands, then top-level boxes whose sizes
 // chain inside the file.
-std::optional<Match> Mp4(const View& v) {
+bool Mp4(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 4, "ftyp"))
-        return std::nullopt;
-    Findings f;
     const std::uint64_t size = Be32(d, 0);
     if (!Has(d, 0, 12)) {
         f.Short();
-        return f.Make("MP4/QuickTime media", 32, 4);
+        return true;
     }
     if (size < 16 || size > 1024 || size % 4 != 0 || !FourCC(d, 8)) {
         f.Contradict("an ftyp box of " + std::to_string(size) + " bytes");
-        return f.Make("MP4/QuickTime media", 32, 4);
+        return true;
     }
     std::uint64_t at = 0;
     int boxes = 0;
@@ -148,7 +132,7 @@ std::optional<Match> Mp4(const View& v) {
         f.Agree(Count(boxes, "box", "boxes") + " chain");
     else if (!f.Contradicted())
         f.Short();
-    return f.Make("MP4/QuickTime media", 32, 4);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

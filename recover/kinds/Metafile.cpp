@@ -53,32 +53,34 @@ bool Header(Bytes d, std::uint64_t h) {
 } // namespace
 
 // A Windows metafile, with the placeable header (a key, a bounding box and
-// a checksum of its words) or without.
-std::optional<Match> Metafile(const View& v) {
+// a checksum of its words) or without: then its magic is the header's type
+// and size.
+bool Metafile(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    Findings f;
-    if (At(d, 0, "\xD7\xCD\xC6\x9A")) {
-        if (!Has(d, 0, 22)) {
-            f.Short();
-            return f.Make("Windows metafile", 32);
-        }
-        std::uint32_t sum = 0;
-        for (std::uint64_t i = 0; i < 20; i += 2)
-            sum ^= Le16(d, i);
-        if (sum != Le16(d, 20) || Le16(d, 14) == 0 || Le32(d, 16) != 0)
-            f.Contradict("its placeable header's checksum does not agree");
-        else if (!Header(d, 22) && Has(d, 22, 18))
-            f.Contradict("no metafile header after the placeable one");
-        else if (!Has(d, 22, 18))
-            f.Short();
-        else
-            Records(v, 22, f);
-        return f.Make("Windows metafile", 32 + 16);
+    if (!At(d, 0, "\xD7\xCD\xC6\x9A")) {
+        if (!Header(d, 0))
+            return false;
+        f.Fixes(8); // the version
+        Records(v, 0, f);
+        return true;
     }
-    if (!Header(d, 0))
-        return std::nullopt;
-    Records(v, 0, f);
-    return f.Make("Windows metafile", 40);
+    if (!Has(d, 0, 22)) {
+        f.Short();
+        return true;
+    }
+    f.Fixes(16); // its checksum, checked below
+    std::uint32_t sum = 0;
+    for (std::uint64_t i = 0; i < 20; i += 2)
+        sum ^= Le16(d, i);
+    if (sum != Le16(d, 20) || Le16(d, 14) == 0 || Le32(d, 16) != 0)
+        f.Contradict("its placeable header's checksum does not agree");
+    else if (!Header(d, 22) && Has(d, 22, 18))
+        f.Contradict("no metafile header after the placeable one");
+    else if (!Has(d, 22, 18))
+        f.Short();
+    else
+        Records(v, 22, f);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -6,14 +6,11 @@ namespace varnholt::recover::kinds {
 // its tracks, then the first track right after it. The header's length (a
 // 32-bit 6) and the track's magic fix 64 bits beyond MThd; the format and
 // counts are not counted.
-std::optional<Match> Midi(const View& v) {
+bool Midi(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "MThd"))
-        return std::nullopt;
-    Findings f;
     if (!Has(d, 0, 22)) {
         f.Short();
-        return f.Make("MIDI music", 32);
+        return true;
     }
     const std::uint32_t length = Be32(d, 4), format = Be16(d, 8), tracks = Be16(d, 10);
     if (length != 6 || format > 2 || tracks == 0 || (format == 0 && tracks != 1) ||
@@ -28,7 +25,7 @@ std::optional<Match> Midi(const View& v) {
         f.Agree("format " + std::to_string(format) + ", " + std::to_string(tracks) +
                     " tracks, the first right after the header",
                 64);
-    return f.Make("MIDI music", 32);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -24,12 +24,12 @@ int ModChannels(Bytes tag) {
 // A tracker module of the Amiga's kind: 31 samples with sane fine-tune and
 // volume, a song of 1 to 128 positions, and patterns and samples that add up
 // to the file's size.
-std::optional<Match> Mod(const View& v) {
+bool Mod(const View& v, Findings& f) {
     const Bytes d = v.Head;
     const int channels = Has(d, 1080, 4) ? ModChannels(d.subspan(1080, 4)) : 0;
     if (channels == 0)
-        return std::nullopt;
-    Findings f;
+        return false;
+    f.Fixes(32); // the tag
     std::uint64_t samples = 0;
     for (std::uint64_t i = 0; i < 31; ++i) {
         const std::uint64_t at = 20 + 30 * i;
@@ -37,7 +37,7 @@ std::optional<Match> Mod(const View& v) {
             f.Contradict("sample " + std::to_string(i + 1) + " has fine-tune " +
                          std::to_string(d[Index(at + 24)]) + ", volume " +
                          std::to_string(d[Index(at + 25)]));
-            return f.Make("MOD music module", 32, 1080);
+            return true;
         }
         samples += 2ull * Be16(d, at + 22);
     }
@@ -46,7 +46,7 @@ std::optional<Match> Mod(const View& v) {
         patterns = std::max<std::uint64_t>(patterns, d[Index(952 + i)] + 1u);
     if (d[950] == 0 || d[950] > 128 || patterns > 128) {
         f.Contradict("a song of " + std::to_string(d[950]) + " positions");
-        return f.Make("MOD music module", 32, 1080);
+        return true;
     }
     const std::uint64_t size =
         1084 + patterns * 256 * static_cast<std::uint64_t>(channels) + samples;
@@ -56,37 +56,34 @@ std::optional<Match> Mod(const View& v) {
         f.Cut("its patterns and samples run past the end");
     else
         f.Contradict("its patterns and samples end before the file");
-    return f.Make("MOD music module", 32, 1080);
+    return true;
 }
 
 // Scream Tracker 3: its end-of-file byte and type, and the orders and
 // pointers that follow its header inside the file.
-std::optional<Match> S3m(const View& v) {
+bool S3m(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 44, "SCRM"))
-        return std::nullopt;
-    Findings f;
     const std::uint64_t orders = Le16(d, 32), instruments = Le16(d, 34), patterns = Le16(d, 36);
     if (d[28] != 0x1A || d[29] != 16 || orders > 256 || instruments > 256 || patterns > 256 ||
         (Le16(d, 42) != 1 && Le16(d, 42) != 2)) {
         f.Contradict("header fields that are not a Scream Tracker 3 module's");
-        return f.Make("S3M music module", 32, 44);
+        return true;
     }
     const std::uint64_t pointers = 0x60 + orders;
     if (pointers + 2 * (instruments + patterns) > v.FileSize) {
         f.Cut("its pointers run past the end");
-        return f.Make("S3M music module", 32, 44);
+        return true;
     }
     std::uint64_t checked = 0;
     for (std::uint64_t i = 0; i < instruments + patterns && Has(d, pointers + 2 * i, 2); ++i) {
         const std::uint64_t at = 16ull * Le16(d, pointers + 2 * i);
         if (at != 0 && at < pointers) {
             f.Contradict("a pointer into its header");
-            return f.Make("S3M music module", 32, 44);
+            return true;
         }
         if (at > v.FileSize) {
             f.Cut("a pointer past the end");
-            return f.Make("S3M music module", 32, 44);
+            return true;
         }
         ++checked;
     }
@@ -94,26 +91,23 @@ std::optional<Match> S3m(const View& v) {
         f.Agree(Count(checked, "pointer", "pointers") + " inside the file");
     else
         f.Short();
-    return f.Make("S3M music module", 32, 44);
+    return true;
 }
 
 // FastTracker 2: its version, a header whose size leads to the first
 // pattern, and sane counts.
-std::optional<Match> Xm(const View& v) {
+bool Xm(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "Extended Module: "))
-        return std::nullopt;
-    Findings f;
     if (!Has(d, 0, 80)) {
         f.Short();
-        return f.Make("XM music module", 136);
+        return true;
     }
     const std::uint64_t header = Le32(d, 60), channels = Le16(d, 68), patterns = Le16(d, 70);
     if (d[37] != 0x1A || Le16(d, 58) < 0x0102 || Le16(d, 58) > 0x0104 || header < 20 ||
         Le16(d, 64) > 256 || channels == 0 || channels > 32 || patterns > 256 ||
         Le16(d, 72) > 128) {
         f.Contradict("header fields that are not a FastTracker 2 module's");
-        return f.Make("XM music module", 136);
+        return true;
     }
     if (patterns == 0) {
         f.Agree("its header");
@@ -126,30 +120,27 @@ std::optional<Match> Xm(const View& v) {
     } else {
         f.Agree("its header leads to its first pattern");
     }
-    return f.Make("XM music module", 136);
+    return true;
 }
 
 // Impulse Tracker: counts, then tables of offsets, each inside the file and
 // pointing at an instrument or a sample where the sample holds it.
-std::optional<Match> It(const View& v) {
+bool It(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "IMPM"))
-        return std::nullopt;
-    Findings f;
     const std::uint64_t orders = Le16(d, 0x20), instruments = Le16(d, 0x22);
     const std::uint64_t samples = Le16(d, 0x24), patterns = Le16(d, 0x26);
     if (!Has(d, 0, 0xC0)) {
         f.Short();
-        return f.Make("IT music module", 32);
+        return true;
     }
     if (orders > 256 || instruments > 99 || samples > 99 || patterns > 256) {
         f.Contradict("counts that are not an Impulse Tracker module's");
-        return f.Make("IT music module", 32);
+        return true;
     }
     const std::uint64_t table = 0xC0 + orders, end = table + 4 * (instruments + samples + patterns);
     if (end > v.FileSize) {
         f.Cut("its offset tables run past the end");
-        return f.Make("IT music module", 32);
+        return true;
     }
     std::uint64_t checked = 0;
     for (std::uint64_t i = 0; i < instruments + samples + patterns && Has(d, table + 4 * i, 4);
@@ -158,13 +149,13 @@ std::optional<Match> It(const View& v) {
         const bool pattern = i >= instruments + samples;
         if ((at != 0 || !pattern) && (at < end || at >= v.FileSize)) {
             f.Contradict("offset " + std::to_string(i) + " outside the file");
-            return f.Make("IT music module", 32);
+            return true;
         }
         if (const auto target = Slice(v, at, 4);
             target && !pattern && !At(*target, 0, i < instruments ? "IMPI" : "IMPS")) {
             f.Contradict("no " + std::string(i < instruments ? "instrument" : "sample") + " at " +
                          std::to_string(at));
-            return f.Make("IT music module", 32);
+            return true;
         }
         ++checked;
     }
@@ -172,7 +163,7 @@ std::optional<Match> It(const View& v) {
         f.Agree(Count(checked, "offset", "offsets") + " inside the file");
     else
         f.Short();
-    return f.Make("IT music module", 32);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

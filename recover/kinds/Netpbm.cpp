@@ -39,30 +39,25 @@ std::optional<std::uint64_t> Number(Bytes d, std::size_t& at) {
 // one white space byte, then the raster, whose size the header fixes
 // exactly: it must end where the file does (a file may hold several images;
 // then its end says nothing and the check is left undone).
-std::optional<Match> Netpbm(const View& v) {
+bool Netpbm(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!Has(d, 0, 3) || d[0] != 'P' || d[1] < '4' || d[1] > '6' || !IsSpace(d[2]))
-        return std::nullopt;
+    if (!Has(d, 0, 3) || !IsSpace(d[2]))
+        return false;
+    f.Fixes(5); // one white space byte of six
     const char kind = static_cast<char>(d[1]);
     std::size_t at = 2;
     const auto width = Number(d, at), height = Number(d, at);
     const auto maxval = kind == '4' ? std::optional<std::uint64_t>{1} : Number(d, at);
-    Findings f;
-    const std::string name = kind == '4'   ? "netpbm bitmap"
-                             : kind == '5' ? "netpbm grey map"
-                                           : "netpbm pixel map";
-    // "P", one digit of three and one white space byte of six.
-    const int bits = 8 + 6 + 5;
     if (at >= d.size()) {
         // The header goes on past the bytes at hand: a first look at a
         // file's start, which the whole sample then checks.
         f.Short();
-        return f.Make(name, bits);
+        return true;
     }
     if (!width || !height || !maxval)
-        return std::nullopt; // no header of this kind: the magic was chance
+        return false; // no header of this kind: the magic was chance
     if (*width == 0 || *height == 0 || *maxval == 0 || *maxval > 65535)
-        return std::nullopt;
+        return false;
     const std::uint64_t start = at + 1; // the one white space byte that ends the header
     const std::uint64_t sample = *maxval < 256 ? 1 : 2;
     const std::uint64_t raster = kind == '4'   ? (*width + 7) / 8 * *height
@@ -77,7 +72,7 @@ std::optional<Match> Netpbm(const View& v) {
     else
         f.Short(); // more after the raster: perhaps another image
     f.Payload(start, start + raster);
-    return f.Make(name, bits);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

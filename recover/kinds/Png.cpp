@@ -17,14 +17,11 @@ bool ChunkType(Bytes d, std::uint64_t at) {
 
 // The chunk chain: IHDR first with sane fields, each chunk's CRC over its
 // type and data, lengths leading to the next chunk, IEND at the file's end.
-std::optional<Match> Png(const View& v) {
+bool Png(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "\x89PNG\r\n\x1A\n"))
-        return std::nullopt;
-    Findings f;
     if (!Has(d, 8, 25)) {
         f.Short();
-        return f.Make("PNG image", 64);
+        return true;
     }
     const std::uint8_t depth = d[24], colour = d[25];
     if (Be32(d, 8) != 13 || !At(d, 12, "IHDR") || Be32(d, 16) == 0 || Be32(d, 20) == 0 ||
@@ -32,7 +29,7 @@ std::optional<Match> Png(const View& v) {
         (colour != 0 && colour != 2 && colour != 3 && colour != 4 && colour != 6) || d[26] != 0 ||
         d[27] != 0 || d[28] > 1) {
         f.Contradict("no valid IHDR chunk first");
-        return f.Make("PNG image", 64);
+        return true;
     }
     std::uint64_t at = 8;
     int crcs = 0;
@@ -68,7 +65,7 @@ std::optional<Match> Png(const View& v) {
             !At(last, last.size() - 12, std::string_view("\0\0\0\0IEND\xAE\x42\x60\x82", 12)))
             f.Cut("no IEND chunk at the file's end");
     }
-    return f.Make("PNG image", 64);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -101,11 +101,53 @@ template <std::integral N> std::string Count(N n, std::string_view one, std::str
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// A byte of base64's alphabet, padding included.
+inline bool Base64Byte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+}
+
+// A line of text: printable ASCII, tab, and the letters of a code page; no
+// other control character.
+inline bool Printable(std::string_view s) {
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// A four-character code (a chunk's, a box's or a brand's id): four bytes of
+// printable ASCII, space included.
+inline bool FourCC(Bytes d, std::uint64_t at) {
+    for (std::uint64_t i = 0; i < 4; ++i)
+        if (U8(d, at + i) < 0x20 || U8(d, at + i) > 0x7E)
+            return false;
+    return Has(d, at, 4);
+}
+
 // What a structure check found, as it goes: the first contradiction decides;
 // otherwise the structure is verified once anything behind the magic agreed
-// and nothing was out of the sample's reach that the check needed.
+// and nothing was out of the sample's reach that the check needed. Begun
+// with its entry's name, magic and offset, which the match takes unless the
+// check says otherwise.
 class Findings {
   public:
+    // Begun for every reading a magic matches: it copies nothing until it
+    // makes its match.
+    explicit Findings(const Entry& kind)
+        : kind_(kind.Name), fixed_(kind.MagicBits()), offset_(kind.Offset) {}
+
+    // The name of the variant found, where the magic names a family
+    // ("Windows DLL (PE)" behind "MZ").
+    void Name(std::string kind) {
+        variant_ = std::move(kind);
+        kind_ = variant_;
+    }
+    // Fields beyond the magic that the kind requires before it answers at
+    // all: bits counted as for its magic, whatever its structure says.
+    void Fixes(int bits) { fixed_ += bits; }
     // bits: what the agreeing fields fix beyond the magic, counted as a
     // reading that is not this kind would match them by chance (a byte that
     // must be 0xFF, a 16-bit field in a range of 18), and never more.
@@ -131,20 +173,21 @@ class Findings {
         if (from < to)
             payload_.push_back({from, to});
     }
-    // A kind without magic at its start: what matched is its structure.
-    void Headerless() { headerless_ = true; }
     bool Contradicted() const { return contradicted_; }
-    int Agreed() const { return agreed_; }
 
-    Match Make(std::string kind, int fixedBits, std::uint64_t offset = 0) const;
+    Match Make() const;
 
   private:
     void Note(std::string what) {
         if (!what.empty())
             notes_ += "; " + what;
     }
+    std::string_view kind_;
+    std::string variant_;
+    int fixed_ = 0;
+    std::uint64_t offset_ = 0;
     int agreed_ = 0, bits_ = 0;
-    bool contradicted_ = false, cut_ = false, short_ = false, headerless_ = false;
+    bool contradicted_ = false, cut_ = false, short_ = false;
     std::string notes_;
     std::vector<Range> payload_;
 };

@@ -31,29 +31,25 @@ std::optional<std::string> Units(Bytes d, bool wide) {
 
 // A .reg file: its header line, in ANSI or in UTF-16LE with a BOM, then
 // clean text whose first entry is a [key].
-std::optional<Match> Registry(const View& v) {
+bool Registry(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    const bool wide = At(d, 0, "\xFF\xFE");
+    // Its magic is the header line, in UTF-16LE after the BOM.
+    const bool wide = d[0] == 0xFF;
     std::string_view header;
-    std::optional<std::string> text;
     if (wide) {
         const auto units =
             Units(d.first(std::min<std::size_t>(d.size(), 2 + 2 * Five.size() + 2)), true);
-        if (!units || (!units->starts_with(Four) && !units->starts_with(Five)))
-            return std::nullopt;
+        if (!units)
+            return false;
         header = units->starts_with(Four) ? Four : Five;
-    } else if (At(d, 0, Five) || At(d, 0, Four)) {
-        header = At(d, 0, Five) ? Five : Four;
     } else {
-        return std::nullopt;
+        header = At(d, 0, Five) ? Five : Four;
     }
-    const int bits = static_cast<int>(header.size()) * 8 * (wide ? 2 : 1) + (wide ? 16 : 0);
-    Findings f;
     // The head may end inside a character: only whole units count.
-    text = Units(d.first(d.size() - (wide ? d.size() % 2 : 0)), wide);
+    const auto text = Units(d.first(d.size() - (wide ? d.size() % 2 : 0)), wide);
     if (!text) {
         f.Contradict("control characters in its text");
-        return f.Make("Windows registry file", bits);
+        return true;
     }
     const std::string_view rest = std::string_view(*text).substr(header.size());
     const std::size_t entry = rest.find_first_not_of("\r\n\t ");
@@ -65,7 +61,7 @@ std::optional<Match> Registry(const View& v) {
         f.Contradict("no key first");
     else
         f.Agree("its text opens a key");
-    return f.Make("Windows registry file", bits);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -5,27 +5,24 @@ namespace varnholt::recover::kinds {
 // A Windows shortcut: its header's size and class id, a show command of
 // 1, 3 or 7, reserved zeros, and the ID list and link info its flags
 // announce, each inside the file.
-std::optional<Match> Shortcut(const View& v) {
+bool Shortcut(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    if (!At(d, 0, "\x4C\0\0\0\x01\x14\x02\0\0\0\0\0\xC0\0\0\0\0\0\0\x46"sv))
-        return std::nullopt;
-    Findings f;
     if (!Has(d, 0, 0x4C)) {
         f.Short();
-        return f.Make("Windows shortcut", 160);
+        return true;
     }
     const std::uint32_t flags = Le32(d, 20), show = Le32(d, 60);
     if ((show != 1 && show != 3 && show != 7) || Le16(d, 66) != 0 || Le32(d, 68) != 0 ||
         Le32(d, 72) != 0) {
         f.Contradict("a show command of " + std::to_string(show) + " or reserved bytes set");
-        return f.Make("Windows shortcut", 160);
+        return true;
     }
     f.Agree("its header");
     std::uint64_t at = 0x4C;
     if (flags & 1) {
         if (!Has(d, at, 2)) {
             f.Short();
-            return f.Make("Windows shortcut", 160);
+            return true;
         }
         at += 2 + Le16(d, at);
     }
@@ -40,7 +37,7 @@ std::optional<Match> Shortcut(const View& v) {
         else
             f.Agree("its ID list and link info chain");
     }
-    return f.Make("Windows shortcut", 160);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -28,25 +28,24 @@ std::uint64_t PacketsEnd(Bytes d, std::uint64_t at, std::uint64_t pixels, std::u
 // depth that fits the type. Its structure is what makes it one: the size
 // of an uncompressed image, or the footer newer files end with. Anything
 // less says only that this is not one.
-std::optional<Match> Targa(const View& v) {
+bool Targa(const View& v, Findings& f) {
     const Bytes d = v.Head;
     if (!Has(d, 0, 18))
-        return std::nullopt;
+        return false;
     const std::uint8_t id = d[0], mapped = d[1], type = d[2], entry = d[7], depth = d[16];
     const std::uint64_t mapLength = Le16(d, 5), width = Le16(d, 12), height = Le16(d, 14);
     const std::uint8_t base = type & 7;
     if (mapped > 1 || (base != 1 && base != 2 && base != 3) || (type & ~0x0B) != 0 ||
         (base == 1) != (mapped == 1) || width == 0 || height == 0 || (d[17] & 0xC0) != 0)
-        return std::nullopt;
+        return false;
     if (mapped ? (mapLength == 0 || (entry != 15 && entry != 16 && entry != 24 && entry != 32))
                : (mapLength != 0 || entry != 0 || Le16(d, 3) != 0))
-        return std::nullopt;
+        return false;
     if (base == 1   ? depth != 8
         : base == 3 ? (depth != 8 && depth != 16)
                     : (depth != 15 && depth != 16 && depth != 24 && depth != 32))
-        return std::nullopt;
-    Findings f;
-    f.Headerless();
+        return false;
+    f.Fixes(24); // the header values above
     const Bytes last = End(v);
     const bool footer = last.size() >= 26 &&
                         At(last, last.size() - 18, std::string_view("TRUEVISION-XFILE.\0", 18));
@@ -61,7 +60,7 @@ std::optional<Match> Targa(const View& v) {
         if (pixels == v.FileSize || (footer && pixels + 26 <= v.FileSize))
             f.Agree("its pixels fill the file", 16);
         else if (!footer)
-            return std::nullopt;
+            return false;
     } else if (!footer) {
         // Run-length pixels, walked where the file is read whole: packets
         // that give the image's pixels and end where the file ends fix its
@@ -75,7 +74,7 @@ std::optional<Match> Targa(const View& v) {
     // The pixels after the header, its id and its colour map.
     f.Payload(18 + id + mapLength * ((entry + 7u) / 8),
               footer ? v.FileSize - std::min<std::uint64_t>(v.FileSize, 26) : v.FileSize);
-    return f.Make("Targa image", 24);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

@@ -5,13 +5,8 @@ namespace varnholt::recover::kinds {
 // A Lotus 1-2-3 or Symphony worksheet: a beginning-of-file record with its
 // version, then records whose lengths chain to an end-of-file record at the
 // file's end.
-std::optional<Match> Worksheet(const View& v) {
+bool Worksheet(const View& v, Findings& f) {
     const Bytes d = v.Head;
-    const std::uint32_t version = Le16(d, 4);
-    if (!At(d, 0, std::string_view("\0\0\2\0", 4)) || !Has(d, 0, 6) ||
-        (version != 0x0404 && version != 0x0405 && version != 0x0406))
-        return std::nullopt;
-    Findings f;
     std::uint64_t at = 6;
     int records = 0;
     bool ended = false;
@@ -41,7 +36,7 @@ std::optional<Match> Worksheet(const View& v) {
         f.Cut("no end-of-file record at its end");
     else if (last.size() < 4 && !ended)
         f.Short();
-    return f.Make("Lotus 1-2-3 worksheet", 48);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

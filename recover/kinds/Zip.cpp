@@ -76,14 +76,14 @@ void EndRecord(const View& v, Findings& f) {
 
 } // namespace
 
-std::optional<Match> Zip(const View& v) {
+bool Zip(const View& v, Findings& f) {
     const Bytes d = v.Head;
     // A version below 0x40 from DOS or Unix, and a method of stored,
     // deflate, bzip2 or LZMA.
-    if (!At(d, 0, "PK\x03\x04") || d.size() < 10 || d[4] >= 0x40 || d[5] >= 4 || d[9] != 0 ||
+    if (d.size() < 10 || d[4] >= 0x40 || d[5] >= 4 || d[9] != 0 ||
         !(d[8] == 0 || d[8] == 8 || d[8] == 12 || d[8] == 14))
-        return std::nullopt;
-    Findings f;
+        return false;
+    f.Fixes(16);
     EndRecord(v, f);
     // The entries' data after their local headers, stored or compressed.
     constexpr int MaxEntries = 64;
@@ -96,22 +96,22 @@ std::optional<Match> Zip(const View& v) {
         f.Payload(data, data + size);
         at = data + size;
     }
-    const std::string kind = ZipKind(d);
     // The named parts inside the container fix some 24 bits more.
-    return f.Make(kind, 32 + 16 + (kind == "ZIP archive" ? 0 : 24));
+    if (const std::string kind = ZipKind(d); kind != "ZIP archive") {
+        f.Name(kind);
+        f.Fixes(24);
+    }
+    return true;
 }
 
-std::optional<Match> EmptyZip(const View& v) {
-    if (!At(v.Head, 0, "PK\x05\x06"))
-        return std::nullopt;
-    Findings f;
+bool EmptyZip(const View& v, Findings& f) {
     if (v.FileSize == 22 + Le16(v.Head, 20) && Le16(v.Head, 10) == 0)
         f.Agree("an empty archive's end record");
     else if (v.Head.size() < 22)
         f.Short();
     else
         f.Contradict("an end record that is not the whole file");
-    return f.Make("ZIP archive", 32);
+    return true;
 }
 
 } // namespace varnholt::recover::kinds

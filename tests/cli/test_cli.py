@@ -27,6 +27,9 @@ import unittest
 import zipfile
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+from cipher import encipher  # noqa: E402  (the one oracle of the format)
+
 CLI = os.environ.get("VARNHOLT_CLI", "")
 REFERENCE = os.environ.get("VARNHOLT_REFERENCE_JOB", "")
 
@@ -63,13 +66,6 @@ def drain_terminal(master):
     return output
 
 
-def encipher(data, level1, shift):
-    """The format in a few lines, for making samples and checking small cases."""
-    data = bytearray(data)
-    if level1:
-        for k in range(0, len(data) - 1, 2):
-            data[k], data[k + 1] = data[k + 1], data[k]
-    return bytes((b + shift) % 256 for b in data)
 
 
 class Scratch(unittest.TestCase):

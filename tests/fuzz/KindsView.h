@@ -29,5 +29,5 @@ inline void CheckKinds(std::span<const std::uint8_t> control,
         break;
     }
     for (const kinds::Entry& kind : kinds::All())
-        (void)kind.Fn(view);
+        (void)kind.Recognize(view);
 }

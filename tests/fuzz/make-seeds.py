@@ -10,13 +10,10 @@ import sys
 import zipfile
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+from cipher import encipher  # noqa: E402  (the one oracle of the format)
 
-def encipher(data, level1, shift):
-    data = bytearray(data)
-    if level1:
-        for k in range(0, len(data) - 1, 2):
-            data[k], data[k + 1] = data[k + 1], data[k]
-    return bytes((b + shift) % 256 for b in data)
+
 
 
 def bmp(bits, palette=0, width=8, height=4):

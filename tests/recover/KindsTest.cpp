@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -24,7 +25,7 @@ using Data = std::vector<std::uint8_t>;
 // The first kind that claims the bytes, as recover asks them.
 std::optional<Match> First(const View& v) {
     for (const Entry& e : All())
-        if (auto m = e.Fn(v))
+        if (auto m = e.Recognize(v))
             return m;
     return std::nullopt;
 }
@@ -35,6 +36,79 @@ Data Of(std::string_view s) {
 
 View Whole(const Data& d) {
     return {d, {}, d.size()};
+}
+
+// The entry that claims the bytes, as recover asks them.
+const Entry* FirstEntry(const View& v) {
+    for (const Entry& e : All())
+        if (e.Recognize(v))
+            return &e;
+    return nullptr;
+}
+
+// What the bytes of a file's head fix of a kind's claim, measured without
+// asking the kind: each byte is set in turn to every other value, and one
+// that only k of the 256 values leave with the same kind, the same bits and
+// the same verdict on its structure fixes log2(256 / k) bits. A byte that
+// keeps the claim at a few values tried at random is taken to fix nothing.
+struct Required {
+    double Bits = 0;      // over the whole head
+    double MagicBits = 0; // over the bytes of the magic of the entry that matched
+};
+
+Required Measure(const Data& file, std::size_t head, std::uint64_t size) {
+    Data d = file;
+    const auto view = [&] { return View{Bytes(d).first(head), {}, size}; };
+    const auto claim = First(view());
+    const Entry* entry = FirstEntry(view());
+    if (!claim || !entry)
+        return {};
+    const auto keeps = [&](std::size_t at, std::uint8_t value) {
+        const std::uint8_t was = d[at];
+        d[at] = value;
+        const auto m = First(view());
+        d[at] = was;
+        return m && m->Kind == claim->Kind && m->FixedBits == claim->FixedBits &&
+               m->Check == claim->Check;
+    };
+    Required r;
+    for (std::size_t at = 0; at < head; ++at) {
+        const std::uint8_t b = d[at];
+        const auto probe = {0x01, 0x80, 0x55, 0xAA, 0x20};
+        if (std::all_of(probe.begin(), probe.end(),
+                        [&](int x) { return keeps(at, static_cast<std::uint8_t>(b ^ x)); }))
+            continue;
+        int kept = 0;
+        for (int value = 0; value < 256; ++value)
+            kept += keeps(at, static_cast<std::uint8_t>(value));
+        const double bits = std::log2(256.0 / kept);
+        r.Bits += bits;
+        if (at >= entry->Offset && at < entry->Offset + entry->Magic.size())
+            r.MagicBits += bits;
+    }
+    return r;
+}
+
+// The entries that share a kind's name: its magics.
+int Magics(std::string_view kind) {
+    return static_cast<int>(
+        std::count_if(All().begin(), All().end(), [&](const Entry& e) { return e.Name == kind; }));
+}
+
+// A claim no greater than what the bytes fix, but for a bit of rounding (a
+// field counted in whole bits) and for a magic that is one of a kind's few
+// (PDF's versions, GIF's), which is counted at 8 bits a byte. The magic's
+// bytes fix the bits the entry derives from it, less what those twins share.
+void ExpectRequired(const Data& file, std::size_t head, std::uint64_t size) {
+    const auto claim = First({Bytes(file).first(head), {}, size});
+    const Entry* entry = FirstEntry({Bytes(file).first(head), {}, size});
+    ASSERT_TRUE(claim && entry);
+    const Required r = Measure(file, head, size);
+    const double twins = std::log2(Magics(entry->Name));
+    EXPECT_LE(claim->FixedBits, r.Bits + 1 + twins) << claim->Kind << ": " << claim->Why;
+    if (head >= entry->Offset + entry->Magic.size()) {
+        EXPECT_GE(r.MagicBits + 1e-9, entry->MagicBits() - twins) << entry->Name;
+    }
 }
 
 // A file written field by field.
@@ -560,11 +634,18 @@ Data It() {
     return b.to(0x120).d;
 }
 
+// An ICC profile of two tags.
+Data Icc() {
+    Buf b;
+    b.be(180, 4).s("lcms").be(0x02100000, 4).s("mntrRGB XYZ ").fill(12).s("acsp").to(128);
+    b.be(2, 4).s("desc").be(156, 4).be(12, 4).s("wtpt").be(168, 4).be(12, 4);
+    return b.to(180).d;
+}
+
 struct Case {
     const char* Name;
     Data File;
     const char* Kind;
-    int FixedBits;
     std::function<void(Data&)> Break; // one field made impossible
     std::size_t ShortHead;            // a head too short to check
     bool Weak = false;                // little magic: a broken field says only "not this kind"
@@ -572,98 +653,91 @@ struct Case {
 
 std::vector<Case> Cases() {
     return {
-        {"24-bit bitmap", Bmp24(), "BMP image", 56, [](Data& d) { PutLe(d, 2, 40, 4); }, 20},
-        {"palette bitmap", BmpPalette(), "BMP image", 56, [](Data& d) { PutLe(d, 46, 300, 4); },
-         20},
-        {"RLE bitmap", BmpRle8(), "BMP image", 56, [](Data& d) { PutLe(d, 28, 24, 2); }, 20},
-        {"DOS program", DosProgram(), "DOS executable", 36, [](Data& d) { PutLe(d, 2, 600, 2); },
-         20},
-        {"PE program", PeProgram(0x102), "Windows program (PE)", 64,
+        {"24-bit bitmap", Bmp24(), "BMP image", [](Data& d) { PutLe(d, 2, 40, 4); }, 20},
+        {"palette bitmap", BmpPalette(), "BMP image", [](Data& d) { PutLe(d, 46, 300, 4); }, 20},
+        {"RLE bitmap", BmpRle8(), "BMP image", [](Data& d) { PutLe(d, 28, 24, 2); }, 20},
+        {"DOS program", DosProgram(), "DOS executable", [](Data& d) { PutLe(d, 2, 600, 2); }, 20},
+        {"PE program", PeProgram(0x102), "Windows program (PE)",
          [](Data& d) { PutLe(d, 0x86, 0, 2); }, 0},
-        {"PE DLL", PeProgram(0x2102), "Windows DLL (PE)", 64,
+        {"PE DLL", PeProgram(0x2102), "Windows DLL (PE)",
          [](Data& d) { PutLe(d, 0x84, 0x1234, 2); }, 0},
-        {"compound document", Compound(), "Office document (OLE2: doc, xls, ppt, msi)", 64,
+        {"compound document", Compound(), "Office document (OLE2: doc, xls, ppt, msi)",
          [](Data& d) { PutLe(d, 0x1E, 10, 2); }, 100},
-        {"ZIP archive", Zip(), "ZIP archive", 80, [](Data& d) { PutLe(d, 104, 90, 4); }, 20},
-        {"JPEG image", Jpeg(), "JPEG image", 68, [](Data& d) { PutBe(d, 91, 0x12, 2); }, 4},
-        {"WAV audio", Wav(), "WAV audio", 96, [](Data& d) { PutLe(d, 28, 9000, 4); }, 12},
-        {"AVI video", Avi(), "AVI video", 144, [](Data& d) { PutLe(d, 4, 4, 4); }, 12},
-        {"RIFF MIDI", Rmid(), "MIDI music (RIFF)", 112, [](Data& d) { d[23] = 'x'; }, 12},
-        {"MIDI music", MidiTrack(), "MIDI music", 96, [](Data& d) { PutBe(d, 4, 7, 4); }, 10},
-        {"cabinet", Cabinet(), "Microsoft cabinet", 80, [](Data& d) { PutLe(d, 8, 60, 4); }, 20},
-        {"PNG image", Png(), "PNG image", 64, [](Data& d) { d[20] ^= 1; }, 20},
-        {"GIF image", Gif(), "GIF image", 48, [](Data& d) { PutLe(d, 6, 0, 2); }, 10},
-        {"little-endian TIFF", Tiff(true), "TIFF image", 58, [](Data& d) { PutLe(d, 22, 255, 2); },
-         6},
-        {"big-endian TIFF", Tiff(false), "TIFF image", 58, [](Data& d) { PutBe(d, 22, 255, 2); },
-         6},
-        {"tar archive", Tar(), "tar archive", 40, [](Data& d) { d[0] = 'b'; }, 300},
-        {"ar archive", Ar(), "ar archive", 64, [](Data& d) { d[8 + 58] = 'x'; }, 30},
-        {"icon", Icon(1), "Windows icon", 68, [](Data& d) { PutLe(d, 18, 2, 4); }, 6, true},
-        {"cursor", Icon(2), "Windows cursor", 68, [](Data& d) { PutLe(d, 14, 8, 4); }, 6, true},
+        {"ZIP archive", Zip(), "ZIP archive", [](Data& d) { PutLe(d, 104, 90, 4); }, 20},
+        {"JPEG image", Jpeg(), "JPEG image", [](Data& d) { PutBe(d, 91, 0x12, 2); }, 4},
+        {"WAV audio", Wav(), "WAV audio", [](Data& d) { PutLe(d, 28, 9000, 4); }, 12},
+        {"AVI video", Avi(), "AVI video", [](Data& d) { PutLe(d, 4, 4, 4); }, 12},
+        {"RIFF MIDI", Rmid(), "MIDI music (RIFF)", [](Data& d) { d[23] = 'x'; }, 12},
+        {"MIDI music", MidiTrack(), "MIDI music", [](Data& d) { PutBe(d, 4, 7, 4); }, 10},
+        {"cabinet", Cabinet(), "Microsoft cabinet", [](Data& d) { PutLe(d, 8, 60, 4); }, 20},
+        {"PNG image", Png(), "PNG image", [](Data& d) { d[20] ^= 1; }, 20},
+        {"GIF image", Gif(), "GIF image", [](Data& d) { PutLe(d, 6, 0, 2); }, 10},
+        {"little-endian TIFF", Tiff(true), "TIFF image", [](Data& d) { PutLe(d, 22, 255, 2); }, 6},
+        {"big-endian TIFF", Tiff(false), "TIFF image", [](Data& d) { PutBe(d, 22, 255, 2); }, 6},
+        {"tar archive", Tar(), "tar archive", [](Data& d) { d[0] = 'b'; }, 300},
+        {"ar archive", Ar(), "ar archive", [](Data& d) { d[8 + 58] = 'x'; }, 30},
+        {"icon", Icon(1), "Windows icon", [](Data& d) { PutLe(d, 18, 2, 4); }, 6, true},
+        {"cursor", Icon(2), "Windows cursor", [](Data& d) { PutLe(d, 14, 8, 4); }, 6, true},
         {"PEM certificate",
          Of("-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIUQ2VydGlmaWNhdGUgZm9yIHRlc3Rz\n"
             "MAoGCCqGSM49BAMCMA8xDTALBgNVBAMMBHRlc3QwHhcNMjYxMjE3\n-----END CERTIFICATE-----\n"),
-         "armoured text (PEM or OpenPGP)", 88 + 88, [](Data& d) { d[40] = '!'; }, 0, true},
+         "armoured text (PEM or OpenPGP)", [](Data& d) { d[40] = '!'; }, 0, true},
         {"netpbm grey map",
          Of("P5\n# 4 by 3\n4 3\n255\n\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0"),
-         "netpbm grey map", 35, [](Data& d) { d[12] = '0'; }, 0, true},
-        {"PCX image", Pcx(), "PCX image", 40, [](Data& d) { d[d.size() - 769] = 0x0D; }, 128, true},
-        {"Targa image", Targa(false), "Targa image", 40, [](Data& d) { PutLe(d, 12, 3, 2); }, 0,
-         true},
-        {"run-length Targa image", Targa(true), "Targa image", 88,
-         [](Data& d) { PutLe(d, 12, 0, 2); }, 0, true},
-        {"MOD module", Mod(), "MOD music module", 32, [](Data& d) { d[950] = 0; }, 0},
-        {"S3M module", S3m(), "S3M music module", 32, [](Data& d) { d[29] = 17; }, 0x62},
-        {"XM module", Xm(), "XM music module", 136, [](Data& d) { PutLe(d, 60, 200, 4); }, 100},
-        {"IT module", It(), "IT music module", 32, [](Data& d) { PutLe(d, 0xC2, 0xD4, 4); }, 0x80},
-        {"bzip2 data", Bzip2(), "bzip2 data", 72, nullptr, 10},
-        {"xz data", Xz(), "xz data", 48, [](Data& d) { d[8] ^= 1; }, 8},
-        {"7-Zip archive", SevenZip(), "7-Zip archive", 48, [](Data& d) { d[20] = 8; }, 20},
-        {"RAR 4 archive", Rar4(), "RAR archive", 48, [](Data& d) { d[10] = 1; }, 10},
-        {"RAR 5 archive", Rar5(), "RAR archive", 48, [](Data& d) { d[15] = 1; }, 10},
-        {"Zstandard data", Zstd(), "Zstandard data", 32, [](Data& d) { d[4] |= 8; }, 4},
-        {"Ogg media", Ogg(), "Ogg media", 40, [](Data& d) { d[40] ^= 1; }, 20},
-        {"FLAC audio", Flac(), "FLAC audio", 32, [](Data& d) { d[7] = 35; }, 30},
-        {"MP4 media", Mp4(), "MP4/QuickTime media", 32, [](Data& d) { PutBe(d, 20, 4, 4); }, 10},
-        {"WOFF font", Woff(), "WOFF font", 32, [](Data& d) { PutBe(d, 8, 60, 4); }, 10},
-        {"TrueType font", TrueType(), "TrueType font", 72,
+         "netpbm grey map", [](Data& d) { d[12] = '0'; }, 0, true},
+        {"PCX image", Pcx(), "PCX image", [](Data& d) { d[d.size() - 769] = 0x0D; }, 128, true},
+        {"Targa image", Targa(false), "Targa image", [](Data& d) { PutLe(d, 12, 3, 2); }, 0, true},
+        {"run-length Targa image", Targa(true), "Targa image", [](Data& d) { PutLe(d, 12, 0, 2); },
+         0, true},
+        {"MOD module", Mod(), "MOD music module", [](Data& d) { d[950] = 0; }, 0},
+        {"S3M module", S3m(), "S3M music module", [](Data& d) { d[29] = 17; }, 0x62},
+        {"XM module", Xm(), "XM music module", [](Data& d) { PutLe(d, 60, 200, 4); }, 100},
+        {"IT module", It(), "IT music module", [](Data& d) { PutLe(d, 0xC2, 0xD4, 4); }, 0x80},
+        {"bzip2 data", Bzip2(), "bzip2 data", nullptr, 10},
+        {"xz data", Xz(), "xz data", [](Data& d) { d[8] ^= 1; }, 8},
+        {"7-Zip archive", SevenZip(), "7-Zip archive", [](Data& d) { d[20] = 8; }, 20},
+        {"RAR 4 archive", Rar4(), "RAR archive", [](Data& d) { d[10] = 1; }, 10},
+        {"RAR 5 archive", Rar5(), "RAR archive", [](Data& d) { d[15] = 1; }, 10},
+        {"Zstandard data", Zstd(), "Zstandard data", [](Data& d) { d[4] |= 8; }, 4},
+        {"Ogg media", Ogg(), "Ogg media", [](Data& d) { d[40] ^= 1; }, 20},
+        {"FLAC audio", Flac(), "FLAC audio", [](Data& d) { d[7] = 35; }, 30},
+        {"MP4 media", Mp4(), "MP4/QuickTime media", [](Data& d) { PutBe(d, 20, 4, 4); }, 10},
+        {"WOFF font", Woff(), "WOFF font", [](Data& d) { PutBe(d, 8, 60, 4); }, 10},
+        {"TrueType font", TrueType(), "TrueType font",
          [](Data& d) { std::copy_n("abcd", 4, d.begin() + 28); }, 12},
-        {"WebAssembly module", Wasm(), "WebAssembly module", 32, [](Data& d) { d[4] = 2; }, 6},
-        {"message catalog", Catalog(), "gettext message catalog", 96,
+        {"WebAssembly module", Wasm(), "WebAssembly module", [](Data& d) { d[4] = 2; }, 6},
+        {"message catalog", Catalog(), "gettext message catalog",
          [](Data& d) { PutLe(d, 32, 10, 4); }, 0},
-        {"time zone data", TimeZone(), "time zone data", 96, [](Data& d) { PutBe(d, 40, 3, 4); },
-         30},
+        {"time zone data", TimeZone(), "time zone data", [](Data& d) { PutBe(d, 40, 3, 4); }, 30},
         {"Python bytecode", Of("\xCB\x0D\r\n\0\0\0\0\x11\x22\x33\x44\x10\0\0\0\xE3\0\0\0"s),
-         "Python bytecode", 46, [](Data& d) { d[16] = 0x64; }, 10},
-        {"Debian package", Debian(), "Debian package", 168, [](Data& d) { d[70] = '1'; }, 40},
-        {"dBASE table", Dbase(), "dBASE table", 32, [](Data& d) { PutLe(d, 10, 10, 2); }, 40, true},
-        {"Lotus worksheet", Worksheet(), "Lotus 1-2-3 worksheet", 48,
+         "Python bytecode", [](Data& d) { d[16] = 0x64; }, 10},
+        {"Debian package", Debian(), "Debian package", [](Data& d) { d[70] = '1'; }, 40},
+        {"dBASE table", Dbase(), "dBASE table", [](Data& d) { PutLe(d, 10, 10, 2); }, 40, true},
+        {"Lotus worksheet", Worksheet(), "Lotus 1-2-3 worksheet",
          [](Data& d) { PutLe(d, 6, 0x1234, 2); }, 8},
-        {"metafile", Metafile(false), "Windows metafile", 40, [](Data& d) { PutLe(d, 6, 8, 4); },
-         0},
-        {"placeable metafile", Metafile(true), "Windows metafile", 48, [](Data& d) { d[20] ^= 1; },
-         20},
-        {"shortcut", Shortcut(), "Windows shortcut", 160, [](Data& d) { PutLe(d, 60, 5, 4); }, 40},
-        {"registry file", Of("REGEDIT4" + RegistryBody), "Windows registry file", 64,
+        {"metafile", Metafile(false), "Windows metafile", [](Data& d) { PutLe(d, 6, 8, 4); }, 0},
+        {"placeable metafile", Metafile(true), "Windows metafile", [](Data& d) { d[20] ^= 1; }, 20},
+        {"shortcut", Shortcut(), "Windows shortcut", [](Data& d) { PutLe(d, 60, 5, 4); }, 40},
+        {"registry file", Of("REGEDIT4" + RegistryBody), "Windows registry file",
          [](Data& d) { d[12] = 'X'; }, 10},
         {"UTF-16 registry file", Utf16("Windows Registry Editor Version 5.00" + RegistryBody),
-         "Windows registry file", 592, [](Data& d) { d[90] = 1; }, 78},
-        {"RTF document", Rtf(), "RTF document", 40, [](Data& d) { d[5] = '2'; }, 20},
-        {"MIME mail", Of(MailBody), "MIME mail message", 136,
+         "Windows registry file", [](Data& d) { d[90] = 1; }, 78},
+        {"RTF document", Rtf(), "RTF document", [](Data& d) { d[5] = '2'; }, 20},
+        {"MIME mail", Of(MailBody), "MIME mail message",
          [](Data& d) { *std::find(d.begin(), d.end(), 'Q') = '!'; }, 0, true},
-        {"INI file", Of(IniBody), "Windows INI file", 120,
+        {"INI file", Of(IniBody), "Windows INI file",
          [](Data& d) { *std::find(d.begin(), d.end(), '=') = ' '; }, 0, true},
-        {"PDF document", Pdf(), "PDF document", 56, [](Data& d) { d[7] = 'x'; }, 10},
+        {"PDF document", Pdf(), "PDF document", [](Data& d) { d[7] = 'x'; }, 10},
         {"PostScript document", Of("%!PS-Adobe-3.0\n%%Pages: 1\nshowpage\n"), "PostScript document",
-         32, [](Data& d) { d[6] = 0; }, 8},
-        {"Java class", JavaClass(), "Java class or Mach-O universal binary", 32,
+         [](Data& d) { d[6] = 0; }, 8},
+        {"Java class", JavaClass(), "Java class or Mach-O universal binary",
          [](Data& d) { d[10] = 2; }, 9},
-        {"Mach-O universal binary", Universal(), "Java class or Mach-O universal binary", 32,
+        {"Mach-O universal binary", Universal(), "Java class or Mach-O universal binary",
          [](Data& d) { PutBe(d, 16, 4, 4); }, 0},
-        {"ELF executable", Elf(), "ELF executable", 112, [](Data& d) { PutLe(d, 52, 60, 2); }, 40},
-        {"SQLite database", Sqlite(), "SQLite database", 128, [](Data& d) { d[21] = 65; }, 50},
-        {"gzip data", Gzip(), "gzip data", 38, [](Data& d) { d[16] = 0x07; }, 12},
+        {"ELF executable", Elf(), "ELF executable", [](Data& d) { PutLe(d, 52, 60, 2); }, 40},
+        {"SQLite database", Sqlite(), "SQLite database", [](Data& d) { d[21] = 65; }, 50},
+        {"gzip data", Gzip(), "gzip data", [](Data& d) { d[16] = 0x07; }, 12},
+        {"ICC profile", Icc(), "ICC colour profile", [](Data& d) { PutBe(d, 136, 40, 4); }, 100},
     };
 }
 
@@ -678,7 +752,6 @@ TEST(Kinds, StructureBehindEachSignature) {
         const auto whole = First(Whole(c.File));
         ASSERT_TRUE(whole);
         EXPECT_EQ(whole->Kind, c.Kind);
-        EXPECT_EQ(whole->FixedBits, c.FixedBits);
         EXPECT_EQ(whole->Check, Structure::Verified) << whole->Why;
 
         const std::size_t tail = std::min<std::size_t>(c.File.size(), 64);
@@ -708,6 +781,18 @@ TEST(Kinds, StructureBehindEachSignature) {
     }
 }
 
+// Each kind's claim, of a whole file and of a head too short to check (its
+// magic and the fields it requires), against what its bytes fix: a count
+// that credits a field the check does not hold to its value fails here.
+TEST(Kinds, FixedBitsAreWhatTheBytesFix) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.Name);
+        ExpectRequired(c.File, c.File.size(), c.File.size());
+        if (c.ShortHead && First({Bytes(c.File).first(c.ShortHead), {}, c.File.size()}))
+            ExpectRequired(c.File, c.ShortHead, c.File.size());
+    }
+}
+
 // Run-length Targa pixels without a footer: walked where the file is read
 // whole, they verify only where they give the image's pixels and end where
 // the file does.
@@ -720,7 +805,6 @@ TEST(Kinds, RunLengthTargaWithoutFooterIsWalked) {
     const auto whole = First(Whole(file));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->Check, Structure::Verified) << whole->Why;
-    EXPECT_EQ(whole->FixedBits, 40);
     const struct {
         const char* Name;
         Data File;
@@ -744,6 +828,8 @@ TEST(Kinds, RunLengthTargaWithoutFooterIsWalked) {
         const auto m = First(Whole(c.File));
         ASSERT_TRUE(m);
         EXPECT_EQ(m->Check, Structure::Unchecked) << m->Why;
+        // The packets that fill the file fix bits an unfinished walk does not.
+        EXPECT_GT(whole->FixedBits, m->FixedBits);
     }
 }
 
@@ -824,7 +910,7 @@ TEST(Kinds, MutatedFilesAreReadSafely) {
                  {View{all, {}, d.size()}, View{all.first(head), all.last(tail), size},
                   View{all.first(head), {}, size}}) {
                 for (const Entry& e : All()) {
-                    if (const auto m = e.Fn(v)) {
+                    if (const auto m = e.Recognize(v)) {
                         EXPECT_FALSE(m->Kind.empty());
                         if (m->Cut) {
                             EXPECT_EQ(m->Check, Structure::Unchecked) << m->Why;
@@ -851,23 +937,22 @@ TEST(Kinds, EachMagicNamesItsKind) {
     struct Magic {
         std::string Bytes;
         const char* Kind;
-        int FixedBits;
     };
     const std::string pad(300, 'x');
     const std::vector<Magic> cases = {
-        {"\x89PNG\r\n\x1A\n"s + pad, "PNG image", 64},
-        {"%PDF-1.4\n" + pad, "PDF document", 56},
-        {"GIF89a" + pad, "GIF image", 48},
-        {"\x1F\x8B\x08\0\0\0\0\0\0\x03"s + pad, "gzip data", 38},
-        {"BZh91AY&SY" + pad, "bzip2 data", 72},
+        {"\x89PNG\r\n\x1A\n"s + pad, "PNG image"},
+        {"%PDF-1.4\n" + pad, "PDF document"},
+        {"GIF89a" + pad, "GIF image"},
+        {"\x1F\x8B\x08\0\0\0\0\0\0\x03"s + pad, "gzip data"},
+        {"BZh91AY&SY" + pad, "bzip2 data"},
         {"\x7F"
          "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0\x01\0\0\0"s +
              pad,
-         "ELF executable", 112},
-        {pad.substr(0, 257) + "ustar" + pad, "tar archive", 40},
-        {"!<arch>\ndebian-binary" + pad, "Debian package", 168},
-        {"!<arch>\n" + pad, "ar archive", 64},
-        {"OTTO" + pad, "OpenType font", 32},
+         "ELF executable"},
+        {pad.substr(0, 257) + "ustar" + pad, "tar archive"},
+        {"!<arch>\ndebian-binary" + pad, "Debian package"},
+        {"!<arch>\n" + pad, "ar archive"},
+        {"OTTO" + pad, "OpenType font"},
     };
     for (const Magic& c : cases) {
         SCOPED_TRACE(c.Kind);
@@ -875,6 +960,6 @@ TEST(Kinds, EachMagicNamesItsKind) {
         const auto m = First(Whole(d));
         ASSERT_TRUE(m);
         EXPECT_EQ(m->Kind, c.Kind);
-        EXPECT_EQ(m->FixedBits, c.FixedBits);
+        ExpectRequired(d, d.size(), d.size());
     }
 }
