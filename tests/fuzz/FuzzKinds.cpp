@@ -1,6 +1,5 @@
 // Every kind's structure check alone, for libFuzzer: the parsers of
-// untrusted headers at thousands of inputs a second, where the whole path
-// (FuzzRecover.cpp) manages dozens. The input is a deciphered reading; its
+// untrusted headers at tens of thousands of inputs a second. The input is a deciphered reading; its
 // last four bytes steer the cut into start, end and file size.
 #include "tests/fuzz/KindsView.h"
 

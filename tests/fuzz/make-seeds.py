@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the fuzz targets' seed corpora: small files of the kinds recover
-checks, each enciphered at one setting, so the fuzzer starts from readings
-that reach the structure checks, and the same files plain for the checks
-alone. Made at build time; nothing binary is kept in the sources."""
+"""Writes the fuzz targets' seed corpora, a folder a target, each seed laid
+out as its target reads its input: files of the kinds recover checks, small
+ones and some past the 16 KiB head and 4 KiB tail recover reads, each
+enciphered at one setting that the ranking's seeds name, so the fuzzer starts
+from readings that reach the structure checks; pools of notes enciphered
+alike; rankings to report; and the files plain for the kinds' checks alone.
+Made at build time; nothing binary is kept in the sources."""
 import io
 import os
 import struct
@@ -235,17 +238,126 @@ SEEDS = {
 }
 
 
+def large_bmp():
+    """A bitmap past the head and the tail: its pixels are in both."""
+    return bmp(24, width=96, height=72)
+
+
+def large_wav():
+    samples = bytes(128 + round(90 * ((i * 13) % 200 - 100) / 100) for i in range(30000))
+    fmt = struct.pack("<HHIIHH", 1, 1, 11025, 11025, 1, 8)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + \
+        struct.pack("<I", len(samples)) + samples
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def large_zip():
+    """An archive whose central directory lies in the tail, past the head."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_STORED) as z:
+        z.writestr("letter.txt", (ENGLISH * 200)[:18000])
+        z.writestr("notes/table.csv", "".join(f"{i},{i * i},{i * 7 % 13}\r\n" for i in range(400)))
+    return out.getvalue()
+
+
+def large_tar():
+    member = tar()
+    body = ("".join(f"line {i}: the quick brown fox\n" for i in range(900))).encode()
+    return member[:512] + body.ljust((len(body) + 511) // 512 * 512, b"\0") + bytes(1024)
+
+
+LARGE = {
+    "large-bmp": (large_bmp(), True, 77),
+    "large-wav": (large_wav(), False, 201),
+    "large-zip": (large_zip(), False, 18),
+    "large-tar": (large_tar(), True, 140),
+    "large-text": ((ENGLISH * 320).encode(), True, 81),
+    "large-utf16": ((ENGLISH * 150).encode("utf-16-le"), False, 33),
+    "large-koi8": ("Съешь же ещё этих мягких французских булок.\n".encode("koi8-r") * 480,
+                   False, 5),
+}
+
+NOTES = [b"Buy milk and bread.\n", b"Meeting moved to Thursday, 10:30.\n",
+         b"Call the plumber about the kitchen sink\n", b"HELLOWORLD", b"ATTACKATDAWN",
+         b"Password hint: the dog's name\n", b"Remember: taxes due April 15.\n",
+         b"1,2,3\n4,5,6\n7,8,9\n"]
+
+
+def text(value, most):
+    value = value[:most]
+    return bytes([len(value)]) + value
+
+
+def ranking(settings, sure, kind=b"ASCII text"):
+    """Bytes that fuzzed::FuzzedRanking reads as a ranking of these settings
+    (best first), with witnesses that agree, or one that disagrees."""
+    out = bytes([(len(settings) - 1) % 5 | 0x80]) + struct.pack(">H", 3000)
+    for i, (level1, shift) in enumerate(settings[:5]):
+        out += struct.pack(">H", (255 if level1 else 0) + shift) + text(kind, 24) + \
+            text(b"byte statistics of text", 48) + bytes([40 if i == 0 else 3])
+    out += bytes([150])  # the fit, over 128
+    out += bytes([2])  # three witnesses
+    for name in (b"margin", b"structure", b"kind"):
+        out += bytes([3 if sure or name != b"kind" else 1]) + text(name, 16) + \
+            text(b"agrees" if sure else b"the bytes are not clean", 32)
+    return out
+
+
+def ranking_seed(data, level1, shift, flags=0x03, step=0):
+    return bytes([flags, step]) + struct.pack(">H", (255 if level1 else 0) + shift) + \
+        struct.pack(">H", 0) + encipher(data, level1, shift)
+
+
+def witness_seed(data, level1, shift, klass, flags=0):
+    return bytes([flags]) + struct.pack(">H", (255 if level1 else 0) + shift) + bytes([klass]) + \
+        ranking([(level1, shift), (not level1, shift)], True) + struct.pack(">H", 0) + \
+        encipher(data, level1, shift)
+
+
+def pool_seed(notes, level1, shift, sure, files=None):
+    """A pool of the notes, each a piece of its own (at most three), and the
+    files that are those pieces (each once, unless files says otherwise)."""
+    notes = notes[:3]
+    files = files if files is not None else list(range(len(notes)))
+    head = bytes([len(notes) - 1, len(files)])
+    for note in notes:
+        head += struct.pack(">H", len(note)) + ranking([(level1, shift), (level1, (shift + 32) % 255)],
+                                                       sure)
+    return head + bytes(files) + b"".join(encipher(note, level1, shift) for note in notes)
+
+
 def main():
-    """make-seeds.py ENCIPHERED PLAIN: the seeds as recover meets them, and as
-    the kinds' checks meet them once deciphered."""
-    enciphered, plain = sys.argv[1:3]
-    for folder in enciphered, plain:
+    """make-seeds.py FOLDER: a folder a target under FOLDER (ranking, pool,
+    witnesses, report, kinds)."""
+    top = sys.argv[1]
+    folders = {t: os.path.join(top, t) for t in ("ranking", "pool", "witnesses", "report", "kinds")}
+    for folder in folders.values():
         os.makedirs(folder, exist_ok=True)
-    for name, (data, level1, shift) in SEEDS.items():
-        with open(os.path.join(enciphered, name), "wb") as f:
-            f.write(encipher(data, level1, shift))
-        with open(os.path.join(plain, name), "wb") as f:
+
+    def write(target, name, data):
+        with open(os.path.join(folders[target], name), "wb") as f:
             f.write(data)
+
+    for name, (data, level1, shift) in {**SEEDS, **LARGE}.items():
+        textual = name in ("dos-text", "utf16le", "utf16be", "ini", "reg", "koi8", "shift-jis",
+                           "mail", "mime", "rtf", "large-text", "large-utf16", "large-koi8")
+        write("ranking", name, ranking_seed(data, level1, shift))
+        write("ranking", name + "-asked", ranking_seed(data, level1, shift, flags=0x0D, step=31))
+        write("witnesses", name, witness_seed(data, level1, shift, 0 if textual else 11))
+        write("kinds", name, data)
+    # Pools: notes under one password, a case twin among them, a note
+    # whose own reading is unsure, one note given many times.
+    write("pool", "notes", pool_seed([NOTES[0], NOTES[1], NOTES[5]], False, 81, True))
+    write("pool", "capitals", pool_seed(NOTES[3:5], True, 40, False))
+    write("pool", "mixed", pool_seed([NOTES[2], NOTES[3], NOTES[7]], False, 200, False))
+    write("pool", "copies", pool_seed([NOTES[6], NOTES[4]], True, 0, True, [0, 1, 1, 1, 1, 1]))
+    # Reports: a sure reading, an unsure one, a name that is not UTF-8.
+    write("report", "sure", text(b"letter.txt", 255) + ranking([(False, 81), (True, 81)], True))
+    write("report", "unsure", text(b"notes", 255) + ranking([(True, 3), (True, 35)], False,
+                                                             b"UTF-8 text") + b"caf\xc3\xa9")
+    write("report", "latin1-name", text(b"caf\xe9 \"x\"\n", 255) +
+          ranking([(False, 0), (False, 1), (True, 0)], True, b"PNG image\\") + b"\xff\xfe")
+    write("report", "cannot-tell", text(b"noise.bin", 255) + b"\x00\x05no setting")
 
 
 if __name__ == "__main__":
