@@ -41,23 +41,6 @@ std::vector<std::string> BatchSources(const CipherRequest& r) {
 
 } // namespace
 
-std::string BaseName(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    const auto slash = p.find_last_of('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
-std::string OutputName(const std::string& source, const std::string& suffix, Direction direction) {
-    std::string name = BaseName(source);
-    if (direction == Direction::Encrypt)
-        return name + suffix;
-    if (!suffix.empty() && name.size() > suffix.size() && name.ends_with(suffix))
-        name.erase(name.size() - suffix.size());
-    return name;
-}
-
 void MakeFolders(const std::string& dir, const std::string& path) {
     std::string folder = dir;
     for (std::size_t from = 0; from < path.size();) {
