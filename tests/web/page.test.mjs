@@ -426,8 +426,7 @@ test('keyboard alone: choose, Level 1, Encrypt, save', async () => {
     assert.equal(await focused(), next);
   }
   await p.keyboard.press('Space');
-  for (const next of ['level2', 'password', 'code-page', 'encrypt'])
-    await p.keyboard.press('Tab');
+  for (let i = 0; i < 4; ++i) await p.keyboard.press('Tab'); // level2, password, code-page, encrypt
   assert.equal(await focused(), 'encrypt');
   await p.keyboard.press('Enter');
   await p.waitForSelector('#results a.save');
