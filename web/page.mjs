@@ -141,12 +141,12 @@ function sayKeeping() {
   el.keeping.textContent = canPick()
     ? 'Encrypt and Decrypt first ask where the result goes (a file, or a folder for several) ' +
       'and write it straight there; the page keeps nothing.'
-    : 'This browser cannot write into a file you pick, so each result is kept in this tab ' +
+    : 'This browser cannot write into a file you pick: each result is kept in this tab, ' +
       (state.keeping === Keeping.Plain ? 'as it is (this browser cannot encipher it), '
         : 'enciphered with a key only this tab knows, ') +
-      'until you save it, at most 1 GiB a result. To save it, the browser holds the plain ' +
-      'result for its download: in memory and, for a large one, in its own storage on this ' +
-      'computer, until you close the tab (after a crash, until the browser starts again).';
+      'until you save it (at most 1 GiB each). Saving, the browser holds the plain result for ' +
+      'the download in memory, or for a large one in its own storage on this computer, until ' +
+      'the tab is closed (after a crash, until the browser starts again).';
 }
 
 async function chooseFiles(chosen, folderName = '') {
