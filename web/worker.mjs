@@ -502,6 +502,8 @@ async function leave() {
   key = null;
   stored.clear();
   const place = await results();
+  // A page the browser keeps for Back and shows again looks for a new place.
+  resultsPlace = null;
   if (place.root) await place.root.removeEntry(place.name, { recursive: true }).catch(() => {});
 }
 

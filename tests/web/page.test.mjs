@@ -651,6 +651,16 @@ describe('no result is readable in the origin\'s storage, from another page of i
       const { found, count } = await readableFrom(other, result.subarray(150000, 150064));
       assert.deepEqual(found, []);
       if (n === 0) assert.ok(count > 0, 'the page keeps its result in the storage');
+      // Where the tab ended and the browser let it, not even the sealed files stay.
+      if (n > 0 && n < 4) {
+        await other.waitForFunction(async () => {
+          for await (const [name, dir] of (await navigator.storage.getDirectory()).entries()) {
+            if (!name.startsWith('varnholt-results-')) continue;
+            for await (const file of dir.keys()) if (file) return false;
+          }
+          return true;
+        }, null, { timeout: 60000, polling: 200 });
+      }
       await other.close();
       if (!p.isClosed()) await p.close();
     });
