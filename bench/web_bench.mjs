@@ -208,8 +208,11 @@ async function pageRuns(context, url, withBare, mode) {
   if (mode === 'kept' && await page.locator('#save-all').count()) {
     await page.setInputFiles('#file', [source, small]);
     for (let round = 0; round < rounds; ++round) {
+      // This round's "Done", not the last round's.
+      await page.evaluate(() => { document.getElementById('status').textContent = ''; });
       await page.click('#encrypt');
-      await page.locator('#save-all:not([hidden])').waitFor({ timeout: 600000 });
+      await page.waitForFunction(() => /^Done: 2 of 2 files/.test(document.getElementById('status').textContent),
+        null, { timeout: 600000 });
       const start = process.hrtime.bigint();
       const [download] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }),
         page.click('#save-all')]);
