@@ -202,7 +202,9 @@ async function forgetResults() {
   stored.clear();
   const { folder } = await results();
   if (!folder) return;
-  for await (const name of folder.keys()) await folder.removeEntry(name).catch(() => {});
+  const names = [];
+  for await (const name of folder.keys()) names.push(name);
+  await Promise.all(names.map((name) => folder.removeEntry(name).catch(() => {})));
 }
 
 // Where a job's result goes: the file the user chose (a writable), sealed
