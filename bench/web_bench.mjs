@@ -9,7 +9,9 @@
 //   - the page end to end, from an http origin and from file://, where the
 //     browser has no pickers: click on Encrypt until the result is ready to
 //     save (kept enciphered; timed in the page), and until the saved file is
-//     on disk (timed here: the download included);
+//     on disk (timed here: the download included); and the same file with a
+//     small one saved together as one ZIP (click on "Save all" to the
+//     archive on disk);
 //   - the page from http writing straight into the file a picker gives:
 //     click until the page says it is done (timed in the page);
 //   - optionally an older build of the page (--baseline), the same way;
@@ -20,13 +22,13 @@
 //          [--size-mib 128] [--rounds 3] [--dir /var/tmp]
 // Needs scripts/build-web and `npm ci` in tests/web (scripts/test-web does both).
 import { spawnSync } from 'node:child_process';
-import { closeSync, mkdtempSync, openSync, rmSync, writeSync } from 'node:fs';
+import { closeSync, mkdtempSync, openSync, rmSync, writeFileSync, writeSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
-import { launch, openPage, servePage } from '../tests/web/browser.mjs';
+import { launch, servePage } from '../tests/web/browser.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -42,6 +44,7 @@ const sizeMiB = Number(options['size-mib']);
 const rounds = Number(options.rounds);
 const work = mkdtempSync(path.join(options.dir, 'varnholt-web-bench-'));
 const source = path.join(work, 'source.bin');
+const small = path.join(work, 'small.bin');
 const bytes = sizeMiB * 1024 * 1024;
 
 function median(values) {
@@ -160,7 +163,6 @@ async function pageRuns(context, url, withBare, mode) {
   const ready = [];
   const saved = [];
   const bare = [];
-  const jobs = [];
   let bareHow = '';
   let longest = 0;
   for (let round = 0; round < rounds; ++round) {
@@ -198,13 +200,29 @@ async function pageRuns(context, url, withBare, mode) {
       saved.push(since(start));
       rmSync(file);
     }
-    jobs.push(await page.evaluate(() => window.varnholtLastJob));
     longest = Math.max(longest, ...(await page.evaluate(() => window.longTasks)), 0);
   }
+  // The kept result and a small file saved together as one archive, where
+  // the page has "Save all".
+  const archive = [];
+  if (mode === 'kept' && await page.locator('#save-all').count()) {
+    await page.setInputFiles('#file', [source, small]);
+    for (let round = 0; round < rounds; ++round) {
+      // This round's "Done", not the last round's.
+      await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+      await page.click('#encrypt');
+      await page.waitForFunction(() => /^Done: 2 of 2 files/.test(document.getElementById('status').textContent),
+        null, { timeout: 600000 });
+      const start = process.hrtime.bigint();
+      const [download] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }),
+        page.click('#save-all')]);
+      rmSync(await download.path());
+      archive.push(since(start));
+    }
+  }
   await page.close();
-  const job = jobs.sort((a, b) => a.seconds - b.seconds)[Math.floor(jobs.length / 2)];
   return { ready: ready.length ? median(ready) : 0, saved: median(saved),
-    bare: withBare ? median(bare) : 0, bareHow, job, longest };
+    bare: withBare ? median(bare) : 0, bareHow, longest, archive: archive.length ? median(archive) : 0 };
 }
 
 try {
@@ -214,6 +232,7 @@ try {
   const block = randomBytes(1024 * 1024);
   for (let i = 0; i < sizeMiB; ++i) writeSync(fd, block);
   closeSync(fd);
+  writeFileSync(small, randomBytes(1024));
 
   const native = [];
   for (let round = 0; round < rounds; ++round) {
@@ -243,11 +262,6 @@ try {
 
   const cliRate = rate(median(native));
   const jobLine = (m) => {
-    if (m.job && m.job.readMs !== undefined) {
-      console.log(`${''.padEnd(42)}the job, post to done: ${m.job.seconds.toFixed(2)} s; ` +
-        `in the worker: read ${(m.job.readMs / 1000).toFixed(2)} s, ` +
-        `core ${(m.job.transformMs / 1000).toFixed(2)} s, store ${(m.job.storeMs / 1000).toFixed(2)} s`);
-    }
     console.log(`${''.padEnd(42)}longest main-thread task: ${m.longest.toFixed(0)} ms ` +
       '(goal: none over 100 ms; 0: none over 50 ms)');
   };
@@ -263,7 +277,12 @@ try {
       if (m.bare) line(`bare copy, ${origin} (${m.bareHow})`, m.bare);
       const ofBare = m.bare ? `, ${(m.bare / m.ready).toFixed(2)}x bare copy` : '';
       line(`${name}, ${origin}, click to ready`, m.ready, ofBare);
-      line(`${name}, ${origin}, click to saved (download)`, m.saved);
+      line(`${name}, ${origin}, click to saved (download)`, m.saved,
+        m.ready ? `, download ${((m.saved - m.ready) / m.ready).toFixed(2)}x ready` : '');
+      if (m.archive) {
+        line(`${name}, ${origin}, save all as one ZIP`, m.archive,
+          m.ready ? `, ${(m.archive / m.ready).toFixed(2)}x ready` : '');
+      }
       jobLine(m);
     }
     if (r.picked) {

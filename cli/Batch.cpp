@@ -99,29 +99,12 @@ bool MakeOutputFolder(const std::string& dir) {
 
 } // namespace
 
-std::string BaseName(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    const auto slash = p.find_last_of('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (name.empty())
         return folder;
     if (folder.empty())
         return name;
     return folder.ends_with('/') ? folder + name : folder + "/" + name;
-}
-
-std::string OutputName(const std::string& source, const std::string& suffix, Direction direction) {
-    std::string name = BaseName(source);
-    if (direction == Direction::Encrypt)
-        return name + suffix;
-    if (!suffix.empty() && name.size() > suffix.size() && name.ends_with(suffix))
-        name.erase(name.size() - suffix.size());
-    return name;
 }
 
 std::vector<std::string> MakeFolders(const std::string& dir, const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/Request.h"
+#include "format/Names.h"
 #include "format/Transforms.h"
 
 #include <string>
@@ -10,12 +11,9 @@
 
 namespace varnholt::cli {
 
-// The last part of a path, trailing slashes ignored ("a/b/" gives "b").
-std::string BaseName(const std::string& path);
-
-// The output name for a source in a batch: its base name, with suffix
-// appended when enciphering and taken off (where present) when deciphering.
-std::string OutputName(const std::string& source, const std::string& suffix, Direction direction);
+// A batch's names are the core's, which the browser page shares.
+using varnholt::BaseName;
+using varnholt::OutputName;
 
 // folder/name, with one slash between them however folder ends.
 std::string JoinPath(const std::string& folder, const std::string& name);

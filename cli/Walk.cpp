@@ -1,6 +1,7 @@
 #include "cli/Walk.h"
 
 #include "cli/Errors.h"
+#include "format/Names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,7 +99,7 @@ void Walk(const std::string& top, const std::optional<Excluded>& excluded,
         found.push_back({.Path = top, .Error = errno, .Walked = true});
     ::fts_close(fts);
     std::sort(found.begin(), found.end(),
-              [](const Entry& a, const Entry& b) { return a.Path < b.Path; });
+              [](const Entry& a, const Entry& b) { return varnholt::PathBefore(a.Path, b.Path); });
     out.insert(out.end(), std::make_move_iterator(found.begin()),
                std::make_move_iterator(found.end()));
 }

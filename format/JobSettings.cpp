@@ -93,4 +93,15 @@ SettingsCheck CheckSettings(Direction direction, Levels levels, std::u32string_v
     return check;
 }
 
+std::uint8_t JobShift(Levels levels, std::u32string_view password, int codePage,
+                      std::optional<std::uint8_t> givenShift) {
+    if (!levels.Level2)
+        return 0;
+    return givenShift ? *givenShift : ShiftOfPassword(password, codePage);
+}
+
+bool CopyComplete(std::uint64_t sourceSize, std::uint64_t read, std::uint64_t written) {
+    return read == sourceSize && written == sourceSize;
+}
+
 } // namespace varnholt

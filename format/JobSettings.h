@@ -28,6 +28,16 @@ struct SettingsCheck {
 SettingsCheck CheckSettings(Direction direction, Levels levels, std::u32string_view password,
                             int codePage, std::optional<std::uint8_t> givenShift = std::nullopt);
 
+// The shift a copy uses: none without Level 2, else the shift given as a
+// number or the password's in the code page.
+std::uint8_t JobShift(Levels levels, std::u32string_view password, int codePage,
+                      std::optional<std::uint8_t> givenShift = std::nullopt);
+
+// Whether a finished copy is whole: an enciphered file has its plain file's
+// exact length, so a copy that read or wrote other than the source's size
+// (the source changed under it) is no copy.
+bool CopyComplete(std::uint64_t sourceSize, std::uint64_t read, std::uint64_t written);
+
 // The refusal of the password's characters a code page lacks, given their
 // positions (1 for the first): by position and never by the character,
 // which would show the secret. "the password's 1st and 3rd characters are

@@ -66,6 +66,7 @@ $icons
 /usr/share/man/man1/Varnholt.1.gz
 /usr/share/man/man1/varnholt.1.gz -> Varnholt.1.gz
 /usr/share/metainfo/$appid.metainfo.xml
+/usr/share/varnholt/varnholt-web.html
 /usr/share/varnholt/varnholt.html"
     check_files "$cli_deb" "/usr/bin/varnholt-cli
 /usr/share/doc/varnholt-cli/changelog.Debian.gz

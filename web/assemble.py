@@ -1,33 +1,84 @@
 #!/usr/bin/env python3
 """Puts the page together: HTML, CSS, the page's script, and the worker (the
-compiled core, its WebAssembly as base64, and the worker's script) as inert
-text the page starts from a Blob URL. The Content-Security-Policy allows
-exactly these inline scripts and styles by their hashes and no request of any
-kind.
+compiled core, its WebAssembly as base64, the worker's script and its two
+helpers' scripts as text) as inert text the page starts from a Blob URL. The
+Content-Security-Policy allows exactly these inline scripts and styles by
+their hashes and no request of any kind.
 
-usage: assemble.py PAGE.html PAGE.css PAGE.js WORKER.js CORE.js CORE.wasm OUT.html
+The scripts are ES modules (web/*.mjs) so that Node tests and ESLint read
+them as they are; each entry and the modules it imports become one classic
+script here: every module a function run once, in the order of the imports,
+its exports the names its importers take. Only the forms the modules use are
+read: `import { a, b } from './x.mjs';` and `export` before a top-level
+function, class or const.
+
+usage: assemble.py PAGE.html PAGE.css SCRIPTS_DIR CORE.js CORE.wasm OUT.html [NOTICES...]
 """
 import base64
-import html as markup
-import os
 import hashlib
+import html as markup
+import json
+import os
 import re
 import sys
+
+IMPORT = re.compile(r"^import\s*\{([^}]*)\}\s*from\s*'\./([\w.-]+\.mjs)';\s*$", re.MULTILINE)
+EXPORT = re.compile(r"^export\s+(?:(?:async\s+)?function\*?|class|const|let)\s+([A-Za-z_$][\w$]*)",
+                    re.MULTILINE)
+REEXPORT = re.compile(r"^export\s*\{([^}]*)\};\s*$", re.MULTILINE)
 
 
 def sha256(text):
     return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode() + "'"
 
 
+def names(text):
+    return [n.strip() for n in text.split(",") if n.strip()]
+
+
+def bundle(folder, entry):
+    """The entry module and what it imports, as one script."""
+    order, seen = [], set()
+
+    def visit(name, path):
+        if name in seen:
+            return
+        if name in path:
+            sys.exit(f"assemble.py: {name} imports itself through {' -> '.join(path)}")
+        text = open(os.path.join(folder, name), encoding="utf-8").read()
+        for _, dep in IMPORT.findall(text):
+            visit(dep, path + [name])
+        seen.add(name)
+        order.append((name, text))
+
+    visit(entry, [])
+    ident = lambda name: "module_" + re.sub(r"\W", "_", name)
+    out = ["'use strict';", "(() => {"]
+    for name, text in order:
+        exported = EXPORT.findall(text) + [n for group in REEXPORT.findall(text) for n in names(group)]
+        body = IMPORT.sub(lambda m: f"const {{ {', '.join(names(m.group(1)))} }} = {ident(m.group(2))};",
+                          text)
+        body = REEXPORT.sub("", body)
+        body = re.sub(r"^export\s+", "", body, flags=re.MULTILINE)
+        if re.search(r"^\s*(import|export)\b", body, re.MULTILINE):
+            sys.exit(f"assemble.py: {name}: an import or export of a form this script does not read")
+        out.append(f"// {name}\nconst {ident(name)} = (() => {{\n{body}\n"
+                   f"return {{ {', '.join(exported)} }};\n}})();")
+    out.append("})();")
+    return "\n".join(out) + "\n"
+
+
 def main():
-    page, css, script, worker, core, wasm, out, *notices = sys.argv[1:]
+    page, css, folder, core, wasm, out, *notices = sys.argv[1:]
     html = open(page, encoding="utf-8").read()
     css = open(css, encoding="utf-8").read()
-    script = open(script, encoding="utf-8").read()
+    script = bundle(folder, "page.mjs")
+    helpers = "".join(f"const {name} = {json.dumps(bundle(folder, module))};\n"
+                      for name, module in (("READER_SOURCE", "reader.mjs"), ("SEALER_SOURCE", "sealer.mjs")))
     worker_text = (open(core, encoding="utf-8").read() + "\nconst VARNHOLT_WASM = '" +
-                   base64.b64encode(open(wasm, "rb").read()).decode() + "';\n" +
-                   open(worker, encoding="utf-8").read())
-    for name, text in (("page.js", script), ("worker", worker_text), ("page.css", css)):
+                   base64.b64encode(open(wasm, "rb").read()).decode() + "';\n" + helpers +
+                   bundle(folder, "worker.mjs"))
+    for name, text in (("page.mjs", script), ("worker", worker_text), ("page.css", css)):
         if re.search(r"</(script|style)", text, re.IGNORECASE):
             sys.exit(f"assemble.py: {name} holds a closing tag and would end its element early")
     csp = "; ".join([

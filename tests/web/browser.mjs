@@ -10,9 +10,11 @@ import path from 'node:path';
 
 export const chromiumPath = process.env.VARNHOLT_CHROMIUM || '/usr/bin/chromium';
 
-// A browser with a fresh profile; closing the context ends it.
+// A browser with a fresh profile; closing the context ends it. The
+// context's profile is the folder it names.
 export async function launch(options = {}) {
-  return chromium.launchPersistentContext(mkdtempSync(path.join(tmpdir(), 'varnholt-chromium-')), {
+  const profile = mkdtempSync(path.join(tmpdir(), 'varnholt-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
     ...options,
     executablePath: chromiumPath,
     headless: true,
@@ -22,6 +24,8 @@ export async function launch(options = {}) {
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
+  context.profile = profile;
+  return context;
 }
 
 // Serves the page file and another page of the same origin (/other.html,

@@ -6,7 +6,7 @@
 import { spawnSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -63,7 +63,7 @@ async function statusMatching(p, pattern) {
 
 // One job through the page's controls, as a user does it; the saved bytes.
 async function setUp(p, files, settings) {
-  await p.setInputFiles('#file', files);
+  if (files !== null) await p.setInputFiles('#file', files);
   await p.setChecked('#level1', !!settings.level1);
   await p.setChecked('#level2', !!settings.level2);
   await p.fill('#password', settings.password || '');
@@ -194,15 +194,6 @@ describe('the page writes the bytes varnholt-cli writes', () => {
     }
   });
 
-  test('the result is named after the source', async () => {
-    const file = writeInput('letter.txt', Buffer.from('abc'));
-    const settings = { level1: true };
-    assert.equal((await pageOutput(page, file, { encrypt: true, ...settings })).name,
-      'letter.txt.enc');
-    const enciphered = writeInput('letter.txt.enc', Buffer.from('bac'));
-    assert.equal((await pageOutput(page, enciphered, { encrypt: false, ...settings })).name,
-      'letter.txt');
-  });
 });
 
 describe('the command line\'s refusals: nothing runs, nothing to save, the reason shown', () => {
@@ -213,14 +204,18 @@ describe('the command line\'s refusals: nothing runs, nothing to save, the reaso
       reason: 'nothing to do: neither Level 1 nor Level 2 is on' },
     { what: 'Level 2 with an empty password', settings: { encrypt: false, level1: true, level2: true },
       reason: 'empty password' },
+    { what: 'after a job whose links stand', settings: { encrypt: true }, after: true,
+      reason: 'nothing to do: neither Level 1 nor Level 2 is on' },
     { what: 'a character the code page lacks', settings: { encrypt: true, level2: true,
       password: 'Жук', codePage: 1252 },
       reason: "the password's 1st, 2nd and 3rd characters are not in windows-1252" },
   ];
   for (const c of cases) {
     test(c.what, async () => {
-      const file = writeInput('refused.txt', Buffer.from('plain words\n'));
-      await setUp(page, file, c.settings);
+      const file = writeInput(c.after ? 'earlier.txt' : 'refused.txt', Buffer.from('plain words\n'));
+      // The file stays chosen after a job, its links with it.
+      if (c.after) await pageOutput(page, file, { encrypt: true, level1: true });
+      await setUp(page, c.after ? null : file, c.settings);
       // Said beside the buttons before any click ...
       await page.waitForFunction((reason) =>
         document.getElementById('check').textContent.toLowerCase().includes(reason.toLowerCase()),
@@ -229,8 +224,8 @@ describe('the command line\'s refusals: nothing runs, nothing to save, the reaso
       await page.click(c.settings.encrypt ? '#encrypt' : '#decrypt');
       const status = await statusMatching(page, /refused/);
       assert.equal(status, `${c.settings.encrypt ? 'Encrypt' : 'Decrypt'} refused: ${c.reason}. ` +
-        'Nothing was saved.');
-      assert.equal(await page.locator('#results a.save').count(), 0);
+        'Nothing was saved.' + (c.after ? " The list below is the previous job's." : ''));
+      assert.equal(await page.locator('#results a.save').count(), c.after ? 1 : 0);
       assert.ok(await page.isEnabled('#encrypt'), 'the page takes the next job');
     });
   }
@@ -288,10 +283,13 @@ describe('recover finds what varnholt-cli recover finds', () => {
         const same = offered.filter((x) => x.score.toFixed(1) === cells[6] && x.kind + x.why === cells[0]);
         assert.ok(same.some((x) => x.confidence === cells[3]), cells[3]);
       }
-      // The status names the best setting in the words of varnholt-cli recover.
-      const words = spawnSync(cliPath, ['recover', enciphered]).stdout.toString().split('\n')[1].trim();
-      assert.match(words, /^Level 1 (on|off), Level 2 /);
-      assert.ok((await statusText(page)).includes(`${expected.kind}, ${words}, `), await statusText(page));
+      // The status is one sentence; whether recover is sure, and why not,
+      // is the report's, beside the table; no word of a job not asked for.
+      assert.equal(await statusText(page),
+        `Recover: ${offered.length} setting${offered.length === 1 ? '' : 's'} for ${c.name}.enc, the likeliest first.`);
+      assert.equal(await page.textContent('#recover-verdict'), expected.sure ? '' : `Not sure: ${expected.unsure}.`);
+      assert.equal(await page.getAttribute('#status', 'class'), '');
+      assert.equal(await page.textContent('#check'), '');
       // One click deciphers with the best, and says it used a shift, not the
       // typed password (which it leaves alone).
       await page.fill('#password', 'typed');
@@ -301,6 +299,7 @@ describe('recover finds what varnholt-cli recover finds', () => {
       assert.equal(got.name, c.name);
       assert.match(await statusText(page), /its shift was used in place of the password/);
       assert.equal(await page.inputValue('#password'), 'typed');
+      assert.equal(await page.textContent('#check'), '', 'nothing said of the password the job did not use');
     });
   }
 });
@@ -422,13 +421,12 @@ test('keyboard alone: choose, Level 1, Encrypt, save', async () => {
   assert.equal(await focused(), 'file');
   const [chooser] = await Promise.all([chooserShown, p.keyboard.press('Space')]);
   await chooser.setFiles(file);
-  for (const next of ['folder', 'level1']) {
+  for (const next of ['folder-button', 'level1']) {
     await p.keyboard.press('Tab');
     assert.equal(await focused(), next);
   }
   await p.keyboard.press('Space');
-  for (const next of ['level2', 'password', 'code-page', 'encrypt'])
-    await p.keyboard.press('Tab');
+  for (let i = 0; i < 4; ++i) await p.keyboard.press('Tab'); // level2, password, code-page, encrypt
   assert.equal(await focused(), 'encrypt');
   await p.keyboard.press('Enter');
   await p.waitForSelector('#results a.save');
@@ -478,7 +476,6 @@ test('into the file the user picks, without a limit; where no picker, the limit 
   await pickInto(p, 'single');
   const file = writeInput('large.bin', randomBytes(3001, 17));
   const settings = { encrypt: true, level1: true, level2: true, password: 'big' };
-  await p.evaluate(() => { document.documentElement.dataset.downloadLimit = '1000'; });
   await setUp(p, file, settings);
   await p.click('#encrypt');
   assert.equal(await statusMatching(p, /^Done: /), 'Done: saved as large.bin.enc, 2.9 KiB.');
@@ -494,11 +491,15 @@ test('into the file the user picks, without a limit; where no picker, the limit 
   assert.match(await statusMatching(p, /^Failed: /), /failing\.bin changed or was removed/);
   assert.deepEqual(Object.keys(await pickedFiles(p, 'single')), ['large.bin.enc']);
 
+  // One byte over the limit, as a sparse file: nothing of it is read.
   await p.evaluate(withoutPickers);
-  await p.setInputFiles('#file', file);
+  const huge = path.join(work, 'huge.bin');
+  writeFileSync(huge, '');
+  truncateSync(huge, 2 ** 30 + 1);
+  await p.setInputFiles('#file', huge);
   await p.click('#encrypt');
   const status = await statusMatching(p, /at most/);
-  assert.match(status, /at most 1000 bytes/);
+  assert.match(status, /^huge\.bin is 1\.0 GiB\. This browser can save at most 1\.0 GiB/);
   assert.match(status, /varnholt-cli/);
   await p.close();
 });
@@ -567,8 +568,8 @@ describe('into a chosen folder: nothing replaced unasked, nothing collapsed', ()
       if (c.folder) await p.setInputFiles('#folder', path.join(top, 'chosen'));
       else await p.setInputFiles('#file', c.sources.map(([name]) => sourceOf[name]));
       if (c.order) {
-        assert.match(await p.textContent('#file-info'),
-          /^4 files from chosen, [^:]*: \.profile, a b\/c\/x\.txt, a b\/x\.txt and 1 more$/);
+        await p.waitForFunction(() => /^4 files from chosen, [^:]*: \.profile, a b\/c\/x\.txt, a b\/x\.txt and 1 more$/
+          .test(document.getElementById('file-info').textContent));
       }
       await p.click('#encrypt');
       if (c.answer) {
@@ -650,6 +651,16 @@ describe('no result is readable in the origin\'s storage, from another page of i
       const { found, count } = await readableFrom(other, result.subarray(150000, 150064));
       assert.deepEqual(found, []);
       if (n === 0) assert.ok(count > 0, 'the page keeps its result in the storage');
+      // Where the tab ended and the browser let it, not even the sealed files stay.
+      if (n > 0 && n < 4) {
+        await other.waitForFunction(async () => {
+          for await (const [name, dir] of (await navigator.storage.getDirectory()).entries()) {
+            if (!name.startsWith('varnholt-results-')) continue;
+            for await (const file of dir.keys()) if (file) return false;
+          }
+          return true;
+        }, null, { timeout: 60000, polling: 200 });
+      }
       await other.close();
       if (!p.isClosed()) await p.close();
     });
@@ -828,6 +839,158 @@ describe('the flow', () => {
 });
 
 // Last: covers every page load and job above.
+
+// A ZIP's files by name, read (and their CRCs checked) by Python's zipfile.
+function unzip(file) {
+  const run = spawnSync('python3', ['-c', 'import json, sys, zipfile\n' +
+    'z = zipfile.ZipFile(sys.argv[1])\n' +
+    'print(json.dumps({i.filename: z.read(i).hex() for i in z.infolist()}))', file]);
+  assert.equal(run.status, 0, run.stderr.toString());
+  return Object.fromEntries(Object.entries(JSON.parse(run.stdout)).map(([k, v]) => [k, Buffer.from(v, 'hex')]));
+}
+
+// Every file under dir by its path there.
+function tree(dir, at = '') {
+  const files = {};
+  for (const entry of readdirSync(path.join(dir, at), { withFileTypes: true })) {
+    const name = at ? `${at}/${entry.name}` : entry.name;
+    if (entry.isDirectory()) Object.assign(files, tree(dir, name));
+    else files[name] = readFileSync(path.join(dir, name));
+  }
+  return files;
+}
+
+// The names of results and the order of files are the command line's: a
+// chosen folder's files as `varnholt-cli -r` takes them, each result named
+// as its batch with --suffix .enc names it, and all of them saved as one
+// archive holding the tree the batch writes.
+describe("the page's names and order are the command line's", () => {
+  const names = ['a.txt', 'a b', 'a/b', 'x.ENC', 'y.enc', '.enc', 'ünï.enc', 'B', 'd/e/z.enc', 'Z.txt'];
+  for (const encrypt of [true, false]) {
+    test(encrypt ? 'enciphering' : 'deciphering', async () => {
+      const top = mkdtempSync(path.join(work, 'names-'));
+      const folder = path.join(top, 'names');
+      for (const [i, name] of names.entries()) {
+        mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+        writeFileSync(path.join(folder, name), randomBytes(1000 + i, 70 + i));
+      }
+      const order = spawnSync(cliPath, ['recover', '-r', '--json', folder]).stdout.toString().trim()
+        .split('\n').map((line) => JSON.parse(line).file.slice(folder.length + 1));
+      const out = path.join(top, 'out');
+      mkdirSync(out);
+      if (encrypt) {
+        // The command line enciphers no tree: each file as its batch names it in its folder.
+        for (const name of names) {
+          mkdirSync(path.join(out, path.dirname(name)), { recursive: true });
+          cli(cliPath, ['encrypt', '-1', '--suffix', '.enc', path.join(folder, name), '--output-dir',
+            path.join(out, path.dirname(name))]);
+        }
+      } else {
+        cli(cliPath, ['decrypt', '-1', '-r', '--suffix', '.enc', folder, '--output-dir', out]);
+      }
+      const expected = tree(out);
+
+      const p = await openPage(context, server.url);
+      await setUp(p, [], { level1: true });
+      await p.setInputFiles('#folder', folder);
+      await p.waitForFunction(() => /^10 files from names/.test(document.getElementById('file-info').textContent));
+      await p.click(encrypt ? '#encrypt' : '#decrypt');
+      await statusMatching(p, /^Done: 10 of 10 files ready to save\.$/);
+      assert.deepEqual(await p.locator('#results .name').allTextContents(), order);
+      assert.deepEqual((await p.locator('#results a.save').allTextContents()).map((t) => t.replace(/^Save /, '')).sort(),
+        Object.keys(expected).sort());
+      const [download] = await Promise.all([p.waitForEvent('download'), p.click('#save-all')]);
+      assert.equal(download.suggestedFilename(), 'names.zip');
+      const archive = unzip(await download.path());
+      assert.deepEqual(Object.keys(archive).sort(), Object.keys(expected).sort());
+      for (const [name, bytes] of Object.entries(expected)) assert.ok(archive[name].equals(bytes), name);
+      await p.close();
+    });
+  }
+});
+
+// Each dialog and each way back, by keyboard.
+describe('keyboard: Escape in the dialog, and Back', () => {
+  test('Escape cancels the names dialog, and nothing else happens', async () => {
+    const p = await openPage(context, server.url);
+    await pickInto(p, 'escape');
+    await p.evaluate(async () => {
+      const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('escape', { create: true });
+      await dir.getFileHandle('one.txt.enc', { create: true });
+    });
+    const files = [writeInput('one.txt', randomBytes(500, 81)), writeInput('two.txt', randomBytes(600, 82))];
+    await setUp(p, files, { level1: true });
+    await p.click('#encrypt');
+    await p.locator('#ask[open]').waitFor();
+    await p.keyboard.press('Escape');
+    assert.equal(await statusMatching(p, /^Nothing saved\.$/), 'Nothing saved.');
+    assert.equal(await p.locator('#ask[open]').count(), 0);
+    assert.deepEqual(Object.keys(await pickedFiles(p, 'escape')), ['one.txt.enc']);
+    // The next job is not cancelled by that Escape.
+    await p.click('#encrypt');
+    await p.locator('#ask[open]').waitFor();
+    await p.keyboard.press('Tab'); // from Keep both, which has the focus, to Replace
+    assert.equal(await p.evaluate(() => document.activeElement.value), 'replace');
+    await p.keyboard.press('Shift+Tab');
+    await p.keyboard.press('Enter');
+    assert.match(await statusMatching(p, /^Done/), /^Done: 2 of 2 files saved into escape; 1 under a new name/);
+    // Replace, which destroys, does not look like Keep both.
+    const look = (value) => p.evaluate((v) => getComputedStyle(document.querySelector(`#ask button[value="${v}"]`))
+      .backgroundColor, value);
+    assert.notEqual(await look('replace'), await look('keep'));
+    await p.close();
+  });
+
+  test('after Back the page says what the browser restored, and acts on it', async () => {
+    const p = await openPage(context, server.url);
+    const file = writeInput('back.bin', randomBytes(900, 83));
+    await setUp(p, file, { level1: true });
+    await p.goto(new URL('/other.html', server.url).href);
+    await p.goBack();
+    await p.waitForSelector('body[data-ready="true"]');
+    const restored = await p.evaluate(() => document.getElementById('file').files.length);
+    const info = await p.textContent('#file-info');
+    if (restored) {
+      assert.equal(info, 'back.bin, 900 bytes');
+      assert.ok(await p.isEnabled('#encrypt'));
+      await p.setChecked('#level1', true);
+      await p.click('#encrypt');
+      const got = await saveResult(p);
+      assert.ok(got.bytes.equals(cliOutput(file, { encrypt: true, level1: true })));
+    } else {
+      assert.equal(info, 'No file chosen.');
+      assert.ok(!(await p.isEnabled('#encrypt')));
+    }
+    await p.close();
+  });
+});
+
+// A result's name longer than a name may be: the command line's words,
+// nothing made; and the page still fits a phone's width.
+describe('a name too long to be a name', () => {
+  const long = `${'n'.repeat(251)}.txt`; // 255 bytes: its result's name is 259
+  for (const picked of [false, true]) {
+    test(picked ? 'into a picked folder' : 'kept', async () => {
+      const p = await openPage(context, server.url);
+      await p.setViewportSize({ width: 375, height: 700 });
+      if (picked) await pickInto(p, 'long');
+      const files = [writeInput(long, randomBytes(300, 84)), writeInput('short.txt', randomBytes(300, 85))];
+      await setUp(p, picked ? files : files[0], { level1: true });
+      await p.click('#encrypt');
+      if (picked) {
+        assert.equal(await statusMatching(p, /^Done/), 'Done: 1 of 2 files saved into long; 1 failed; see the list.');
+        assert.equal(await p.locator('#results .failed .line').textContent(), `failed: ${long}.enc: File name too long`);
+        assert.deepEqual(Object.keys(await pickedFiles(p, 'long')), ['short.txt.enc']);
+      } else {
+        assert.equal(await statusMatching(p, /^Failed/), `Failed: ${long}.enc: File name too long. Nothing was saved.`);
+      }
+      assert.ok(await p.evaluate(() => document.documentElement.scrollWidth <= 375),
+        'the long name wraps');
+      await p.close();
+    });
+  }
+});
+
 test('no network request and no error, from any test above', async () => {
   const foreign = requests.filter((url) =>
     url !== server.url && url !== new URL('/other.html', server.url).href && !url.startsWith('blob:') && !url.startsWith('data:') &&
