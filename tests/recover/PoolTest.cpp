@@ -303,8 +303,7 @@ TEST(RankTogether, WritesOnlyFilesThatTellTheirOwnTwins) {
         // Short notes enciphered with the other Level 1 at the pool's shift
         // read as text either way: their bytes must tell.
         {"the other Level 1, a short note", Pooled("see you soon\n", true, 90), "pairs swapped"},
-        {"the other Level 1, a question", Pooled("where are you?\n", true, 90),
-         "pairs swapped"},
+        {"the other Level 1, a question", Pooled("where are you?\n", true, 90), "pairs swapped"},
         // Enciphered like the others, but its pairs swapped read as well.
         {"pairs that tell nothing", Pooled("got it.\n", false, 90), "pairs swapped"},
         // Capitals without a space under another password 32 higher read
@@ -334,8 +333,8 @@ TEST(RankTogether, WritesOnlyFilesThatTellTheirOwnTwins) {
     // Only capitals without spaces, under one password: whichever case the
     // pool names, no file is written in it.
     std::vector<PoolFile> capitals;
-    for (const char* text : {"HELLOWORLD", "ATTACKATDAWN", "MEETMEATNOON", "SENDMONEY",
-                             "NOTHINGTODECLARE"})
+    for (const char* text :
+         {"HELLOWORLD", "ATTACKATDAWN", "MEETMEATNOON", "SENDMONEY", "NOTHINGTODECLARE"})
         capitals.push_back(Pooled(text, false, 90));
     const PooledRanking pooled = RankTogether(capitals);
     for (const std::string& refusal : pooled.Refused)
