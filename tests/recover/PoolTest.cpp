@@ -309,6 +309,9 @@ TEST(RankTogether, WritesOnlyFilesThatTellTheirOwnTwins) {
         // Capitals without a space under another password 32 higher read
         // as lower case at the pool's shift: nothing tells the two apart.
         {"capitals 32 higher", Pooled("ATTACKATDAWN", false, 122), "case turned"},
+        // One line break tells nothing: its other case 32 lower reads it as
+        // a letter of a code page.
+        {"lower case and a line break", Pooled("goodnight\n", false, 90), "case turned"},
         // Its spaces and line break tell the case.
         {"capitals with spaces", Pooled("ATTACK AT DAWN\n", false, 90), ""},
     };
