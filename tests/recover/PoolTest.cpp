@@ -314,6 +314,9 @@ TEST(RankTogether, WritesOnlyFilesThatTellTheirOwnTwins) {
         {"lower case and a line break", Pooled("goodnight\n", false, 90), "case turned"},
         // Its spaces and line break tell the case.
         {"capitals with spaces", Pooled("ATTACK AT DAWN\n", false, 90), ""},
+        // UTF-8's lead bytes read 32 apart as letters of a code page too,
+        // but the encoding breaks there.
+        {"Cyrillic in UTF-8", Pooled("Добрый день!\n", false, 90), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
