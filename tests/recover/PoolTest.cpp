@@ -309,9 +309,15 @@ TEST(RankTogether, WritesOnlyFilesThatTellTheirOwnTwins) {
         // Capitals without a space under another password 32 higher read
         // as lower case at the pool's shift: nothing tells the two apart.
         {"capitals 32 higher", Pooled("ATTACKATDAWN", false, 122), "case turned"},
-        // One line break tells nothing: its other case 32 lower reads it as
+        // One line break tells little: its other case 32 lower reads it as
         // a letter of a code page.
-        {"lower case and a line break", Pooled("goodnight\n", false, 90), "case turned"},
+        {"lower case and a line break", Pooled("sunday\n", false, 90), "case turned"},
+        // Capitals with a space and a line break: they tell, and without the
+        // lower-case letters' say, they tell too little for a wrong reading.
+        {"capitals 32 higher, spaced", Pooled("HELLO WORLD\n", false, 122), "case turned"},
+        // Its '!' reads as 'A' at the pool's shift: not every letter stays a
+        // letter, but every letter of the twin was one.
+        {"capitals 32 higher, exclaimed", Pooled("GRANTED FILES!\n", false, 122), "case turned"},
         // Its spaces and line break tell the case.
         {"capitals with spaces", Pooled("ATTACK AT DAWN\n", false, 90), ""},
         // UTF-8's lead bytes read 32 apart as letters of a code page too,
