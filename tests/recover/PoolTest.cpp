@@ -309,9 +309,9 @@ TEST(RankTogether, WritesOnlyFilesThatTellTheirOwnTwins) {
         // Capitals without a space under another password 32 higher read
         // as lower case at the pool's shift: nothing tells the two apart.
         {"capitals 32 higher", Pooled("ATTACKATDAWN", false, 122), "case turned"},
-        // One line break tells little: its other case 32 lower reads it as
-        // a letter of a code page.
-        {"lower case and a line break", Pooled("sunday\n", false, 90), "case turned"},
+        // One line break tells little: capitals read 32 higher as lower
+        // case end in a '*' instead.
+        {"capitals and a line break", Pooled("DINNER\n", false, 90), "case turned"},
         // Capitals with a space and a line break: they tell, and without the
         // lower-case letters' say, they tell too little for a wrong reading.
         {"capitals 32 higher, spaced", Pooled("HELLO WORLD\n", false, 122), "case turned"},
