@@ -318,6 +318,10 @@ TEST(RankTogether, WritesOnlyFilesThatTellTheirOwnTwins) {
         // Its '!' reads as 'A' at the pool's shift: not every letter stays a
         // letter, but every letter of the twin was one.
         {"capitals 32 higher, exclaimed", Pooled("GRANTED FILES!\n", false, 122), "case turned"},
+        // Long words in lower case outweigh a few spaces read as '@' by the
+        // model's taste for lower case, which is no witness.
+        {"capitals 32 higher, long words", Pooled("CHOOSING THEIR LICENSE\n", false, 122),
+         "case turned"},
         // Its spaces and line break tell the case.
         {"capitals with spaces", Pooled("ATTACK AT DAWN\n", false, 90), ""},
         // UTF-8's lead bytes read 32 apart as letters of a code page too,
