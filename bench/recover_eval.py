@@ -32,7 +32,8 @@ show misses as rare as one in twenty; rarer ones (small bitmaps read as
 text, say) show with --per-family 100 over a few seeds.
 
 usage: recover_eval.py [--cli PATH] [--per-family N] [--only PARTS] [--seed S]
-                       [--show-wrong] [--keep-wrong DIR]
+                       [--status S] [--show-wrong] [--keep-wrong DIR]
+                       [--expect TABLE] [--table-out FILE]
 The tree of small files beside file(1): bench/recover_tree_bench.py.
 """
 import argparse
@@ -473,6 +474,8 @@ def random_bytes(rng):
 from cipher import encipher, swap_pairs  # noqa: E402  (beside this script)
 import era_files as era  # noqa: E402
 import heldout_files as more  # noqa: E402
+import adversarial_files as adv  # noqa: E402
+import eval_table  # noqa: E402
 
 # Families, each with where it stands: "fitted" families shaped the byte
 # model (tools/make-byte-model.py reads the same folders or makes the same
@@ -485,8 +488,8 @@ IID = "independent symbols: the swapped reading is as likely"
 FAMILIES = {}
 
 
-def family(name, make, status, ambiguous=None):
-    FAMILIES[name] = (make, status, ambiguous)
+def family(name, make, status, ambiguous=None, pipe=False):
+    FAMILIES[name] = (make, status, ambiguous, pipe)
 
 
 # The first corpus: this machine's files and generated kinds.
@@ -723,6 +726,31 @@ for name, make in [
     family(name, generated(make), "adversarial")
 
 
+# Built from how recover weighs its witnesses (bench/adversarial_files.py):
+# a rival reading that a structure or clean text supports at another
+# setting, credit the rival borrows, a header Level 1 leaves as it is, a
+# shift no byte value tells. Through a pipe ('-' as the source) recover
+# sees the head alone.
+CASE_TWIN = "case twins: capitals read 32 higher are clean lower-case letters"
+for name, make, ambiguous, pipe in [
+    ("adv bmp of swapped text", adv.bmp_of_swapped_text, None, False),
+    ("adv bmp of swapped text, pipe", adv.bmp_of_swapped_text, None, True),
+    ("adv wav of swapped text", adv.wav_of_swapped_text, None, False),
+    ("adv wav of swapped text, pipe", adv.wav_of_swapped_text, None, True),
+    ("adv targa head before text", adv.targa_before_text(False), None, False),
+    ("adv targa head, tail on text", adv.targa_before_text(True), None, False),
+    ("adv bmp head before text", adv.bmp_before_text, None, False),
+    ("adv wav head before text", adv.wav_before_text, None, False),
+    ("adv netpbm head before text", adv.netpbm_before_text, None, False),
+    ("adv licence after 44 bytes", adv.licence_after_44_bytes, None, False),
+    ("adv symmetric targa", adv.symmetric_targa, None, False),
+    ("adv headerless 8-bit pcm", adv.decaying_sines, None, False),
+    ("adv capital notes", lambda rng: (adv.capital_note(rng), adv.capital_allowed), CASE_TWIN, False),
+    ("adv capital notes, told", lambda rng: (adv.capital_note_told(rng), adv.capital_allowed), None, False),
+]:
+    family(name, generated(make), "adversarial", ambiguous, pipe)
+
+
 def ambiguity(plain, level1, shift, family_reason):
     """Why a file's settings cannot be known by principle, or None.
 
@@ -749,13 +777,21 @@ def ambiguity(plain, level1, shift, family_reason):
     return None
 
 
-def run_auto(cli, folder, out):
-    """decrypt --auto over a folder's files, as a user runs it: one batch."""
+def run_auto(cli, folder, out, pipe=False):
+    """decrypt --auto over a folder's files, as a user runs it: one batch, or
+    with pipe each file on its standard input ('-' as the source)."""
     os.mkdir(out)
     names = sorted(os.listdir(folder))
     start = time.monotonic()
-    subprocess.run([cli, "decrypt", "--auto", "--quiet", "--output-dir", out] +
-                   [os.path.join(folder, n) for n in names], capture_output=True)
+    if pipe:
+        for n in names:
+            with open(os.path.join(folder, n), "rb") as f:
+                data = f.read()
+            subprocess.run([cli, "decrypt", "--auto", "--quiet", "-", os.path.join(out, n)],
+                           input=data, capture_output=True)
+    else:
+        subprocess.run([cli, "decrypt", "--auto", "--quiet", "--output-dir", out] +
+                       [os.path.join(folder, n) for n in names], capture_output=True)
     return time.monotonic() - start
 
 
@@ -798,12 +834,16 @@ def main():
     parser.add_argument("--keep-wrong", metavar="DIR",
                         help="copy each wrong plaintext written there: the enciphered file, the plain "
                              "file, the file written, its settings and recover's view of it")
+    parser.add_argument("--expect", metavar="TABLE",
+                        help="fail on any wrong plaintext and on a family that writes fewer right "
+                             "plaintexts than TABLE (bench/recover_eval.expected)")
+    parser.add_argument("--table-out", metavar="FILE", help="write the measured table there")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli) if os.path.exists(args.cli) else args.cli
     work = tempfile.mkdtemp(prefix="varnholt-recover-eval-")
     rows = {}
     try:
-        for name, (make, status, family_reason) in FAMILIES.items():
+        for name, (make, status, family_reason, pipe) in FAMILIES.items():
             if args.only and not any(part in name for part in args.only.split(",")):
                 continue
             if args.status and status not in args.status.split(","):
@@ -826,7 +866,7 @@ def main():
                 truth[file_name] = (data, ambiguity(data, level1, shift, family_reason), level1, shift)
             out = os.path.join(work, "out", os.path.basename(folder))
             os.makedirs(os.path.dirname(out), exist_ok=True)
-            elapsed = run_auto(cli, folder, out) if truth else 0
+            elapsed = run_auto(cli, folder, out, pipe) if truth else 0
             row = collections.Counter(files=len(truth))
             for file_name, (data, reason, level1, shift) in truth.items():
                 row["ambiguous"] += reason is not None
@@ -843,8 +883,9 @@ def main():
                               explain(cli, os.path.join(folder, file_name)))
                     if args.keep_wrong:
                         keep_wrong(cli, args, name, folder, file_name, data, target, reason, level1, shift)
-                elif reason is None:
-                    row["written clear"] += 1
+                else:
+                    row["written right"] += 1
+                    row["written clear"] += reason is None
             row["ms"] = 1000 * elapsed
             rows[name] = (status, row)
             print(f"  {name}: {row['files']} files, {row['wrong']} wrong, {row['refused']} refused",
@@ -856,13 +897,17 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     report(rows, args)
+    measured = {name: {"files": row["files"], "written": row["written right"], "wrong": row["wrong"]}
+                for name, (_, row) in rows.items()}
+    return eval_table.check(f"decrypt --auto, bench/recover_eval.py --seed {args.seed} --per-family "
+                            f"{args.per_family}", measured, args.expect, args.table_out)
 
 
 def report(rows, args):
     print(f"decrypt --auto on files enciphered with random settings ({args.cli}, seed {args.seed})")
     print("wrong: wrong plaintexts written (goal 0); written: right plaintexts written of the files "
           "that are not ambiguous (goal >= 95%); ambiguous files are defined in ambiguity()")
-    header = (f"{'family':28} {'files':>5} {'ambig':>5} {'wrong':>5} {'written':>8} "
+    header = (f"{'family':32} {'files':>5} {'ambig':>5} {'wrong':>5} {'written':>8} "
               f"{'refused':>7} {'ms/file':>7}")
     totals = {}
     for status in ("fitted", "held out", "adversarial"):
@@ -897,9 +942,9 @@ def line(name, row):
     clear = row["files"] - row["ambiguous"]
     written = f"{100 * row['written clear'] / clear:7.1f}%" if clear else f"{'-':>8}"
     ms = row["ms"] / row["files"] if row["files"] else 0
-    return (f"{name:28} {row['files']:5} {row['ambiguous']:5} {row['wrong']:5} {written} "
+    return (f"{name:32} {row['files']:5} {row['ambiguous']:5} {row['wrong']:5} {written} "
             f"{row['refused']:7} {ms:7.2f}")
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -174,6 +174,8 @@ int RunBatch(const CipherRequest& r) {
             if (Readable(f.Source))
                 sources.push_back(f.Source.Path);
         same.emplace(sources);
+        for (const auto& [name, shared] : same->SharedVotes())
+            PrintError(name, shared);
         if (!same->Unsure().empty())
             PrintMessage("not deciphered: the files together: " + same->Unsure());
         else if (!same->OnlySureAlone().empty())
