@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     varnholt::TransformBlock(varnholt::Direction::Decrypt, best.S.Active(), best.S.Shift, tail);
     const kinds::View view{head, tail, file.SizeKnown ? file.Size : head.size()};
     for (const kinds::Entry& e : kinds::All())
-        if ((best.Structure = e.Fn(view)))
+        if ((best.Structure = e.Recognize(view)))
             break;
     best.Kind = best.Structure ? best.Structure->Kind : ClassName(best.Dominant);
     best.Recognized = (flags & 8) != 0;
