@@ -24,10 +24,11 @@ struct RecoverOptions {
 // read or recover cannot tell its settings.
 int RunRecover(const std::vector<std::string>& paths, const RecoverOptions& options);
 
-// Deciphers source into dest with the settings recover finds, where the
-// best candidate stands at least AutoMarginBits above the next and is not
-// the data as it stands; otherwise nothing is written. Throws FileError, with the top candidates
-// when they stand too close.
+// Deciphers source into dest with the settings recover finds, where its
+// verdict is sure (recover::Unsure: every witness of the best reading that
+// applies agrees) and that reading has a level (recover::LooksPlain);
+// otherwise nothing is written. Throws FileError with the reason, and the
+// top candidates where the verdict is unsure.
 void AutoDecryptFile(const std::string& source, const std::string& dest,
                      const OutputOptions& options);
 

@@ -2,9 +2,11 @@
 
 #include "cli/Errors.h"
 #include "format/JobSettings.h"
+#include "format/Transforms.h"
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 #include <unistd.h>
 
 namespace varnholt::cli {
@@ -14,8 +16,9 @@ namespace {
 int ParseShift(const std::string& text) {
     int shift = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), shift);
-    if (error != std::errc() || end != text.data() + text.size() || shift < 0 || shift > 254)
-        throw UsageError("--shift takes a number from 0 to 254");
+    if (error != std::errc() || end != text.data() + text.size() || shift < 0 ||
+        shift >= ShiftModulus)
+        throw UsageError("--shift takes a number from 0 to " + std::to_string(ShiftModulus - 1));
     return shift;
 }
 

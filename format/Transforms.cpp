@@ -26,10 +26,9 @@ std::int32_t ComputePasswordSum(std::span<const std::uint8_t> password) {
 #endif
 
 std::uint8_t ShiftOf(std::int32_t passwordSum) {
-    // The divisor is 255, not 256: a shift of 255 never occurs. Kept as is,
-    // since it fixes the format. A (wrapped) negative sum keeps the original's
-    // remainder, read back as an unsigned byte.
-    return static_cast<std::uint8_t>(passwordSum % 255);
+    // A (wrapped) negative sum keeps the original's remainder, read back as
+    // an unsigned byte.
+    return static_cast<std::uint8_t>(passwordSum % ShiftModulus);
 }
 
 VARNHOLT_VECTOR_CLONES void FlipPairs(std::span<std::uint8_t> bytes) {
@@ -83,7 +82,7 @@ void FlipBlock(std::size_t n) {
 
 std::uint8_t ReducePasswordSum() {
     // In place, so later blocks of the job see the same shift.
-    PasswordSum %= 255;
+    PasswordSum %= ShiftModulus;
     return ShiftOf(PasswordSum);
 }
 

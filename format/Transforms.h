@@ -25,15 +25,20 @@ struct Levels {
 // The one block buffer of the program, shared with the cipher job.
 extern std::array<std::uint8_t, BlockSize> BlockBuffer;
 
-// The password sum. Level 2 reduces it modulo 255 on first use and keeps the
-// reduced value, so later blocks of the same job see the same shift.
+// Level 2's divisor: a password sum shifts by its remainder modulo 255, not
+// 256, so the shifts are 0..254 and 255 never occurs. It fixes the format.
+inline constexpr std::int32_t ShiftModulus = 255;
+
+// The password sum. Level 2 reduces it modulo ShiftModulus on first use and
+// keeps the reduced value, so later blocks of the same job see the same shift.
 extern std::int32_t PasswordSum;
 
-// Sum of the password's bytes (its Windows-1252 encoding), each read as 0..255.
+// Sum of the password's bytes (its encoding in the code page the password is
+// taken in, see format/CodePage.h), each read as 0..255.
 // Wraps like the original 32-bit integer would; no real password gets there.
 std::int32_t ComputePasswordSum(std::span<const std::uint8_t> password);
 
-// The shift Level 2 applies for a password sum: the sum modulo 255, 0..254.
+// The shift Level 2 applies for a password sum: the sum modulo ShiftModulus.
 std::uint8_t ShiftOf(std::int32_t passwordSum);
 
 // The order of the levels per direction, the one rule every front end
@@ -44,7 +49,7 @@ std::uint8_t ShiftOf(std::int32_t passwordSum);
 void TransformBlock(Direction direction, Levels levels, std::uint8_t shift,
                     std::span<std::uint8_t> bytes);
 
-// Reduces PasswordSum modulo 255 in place, as Level 2 does on first use, and
+// Reduces PasswordSum modulo ShiftModulus in place, as Level 2 does on first use, and
 // gives the shift it stands for.
 std::uint8_t ReducePasswordSum();
 

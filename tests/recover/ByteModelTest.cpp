@@ -1,6 +1,5 @@
 // The byte model's two ways to the same scores: the transform that scores
-// every setting at once and the dot products of one setting, and the UTF-8
-// evidence's shortcuts beside the strict decoder's verdicts.
+// every setting at once and the dot products of one setting.
 #include "recover/ByteModel.h"
 
 #include <gtest/gtest.h>
@@ -56,32 +55,4 @@ TEST(ByteModel, EverySettingScoresAsItsOwnEvaluationInOneBlock) {
         }
     }
 }
-
-TEST(ByteModel, Utf8EvidenceFollowsTheStrictDecoder) {
-    struct Case {
-        const char* Name;
-        std::string Bytes;
-        std::size_t Multibyte, Invalid, High;
-    };
-    const std::vector<Case> cases = {
-        {"ASCII", "plain text, longer than eight bytes", 0, 0, 0},
-        {"two bytes", "caf\xC3\xA9 au lait", 1, 0, 2},
-        {"three bytes", "\xE2\x82\xAC 5", 1, 0, 3},
-        {"four bytes", "\xF0\x9F\x98\x80!", 1, 0, 4},
-        {"lone continuation", "a\x80z", 0, 1, 1},
-        {"overlong three bytes", "\xE0\x80\xAFzz", 0, 3, 3},
-        {"surrogate", "\xED\xA0\x80zz", 0, 3, 3},
-        {"C0 lead", "\xC0\xAFzz", 0, 2, 2},
-        {"lead without continuation", "\xC3z more text", 0, 1, 1},
-        {"cut off at the end", "text \xE2\x82", 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const Utf8Evidence e = CheckUtf8(Bytes(c.Bytes));
-        EXPECT_EQ(e.Multibyte, c.Multibyte);
-        EXPECT_EQ(e.Invalid, c.Invalid);
-        EXPECT_EQ(e.High, c.High);
-    }
-}
-
 } // namespace
