@@ -776,8 +776,8 @@ TEST(Witnesses, AStructureBothReadingsPassLeavesLevel1ToCompression) {
     m.Check = kinds::Structure::Verified;
     for (const bool swappedToo : {false, true}) {
         SCOPED_TRACE(swappedToo ? "both readings pass" : "the swapped reading fails");
-        const BestReading best{{true, 40}, "some kind", ByteClass::Binary, m,
-                               false,      50,          swappedToo};
+        const BestReading best{
+            {true, 40}, "some kind", ByteClass::Binary, m, false, 50, swappedToo, {}, 0, 0};
         const auto witnesses = AskWitnesses(FileSample::Whole(enciphered), best, ranking);
         const Witness& level1 = witnesses.back();
         ASSERT_EQ(level1.Name, "level 1");
@@ -799,9 +799,16 @@ TEST(Witnesses, DoubleByteTextTellsLevel1WhereItsSwapBreaksEveryPage) {
         for (const bool level1 : {false, true}) {
             SCOPED_TRACE(std::string(told ? "Shift-JIS" : "GB2312") + (level1 ? ", Level 1" : ""));
             const Data enciphered = Encipher(Of(Repeat(text, 60)), level1, 40);
-            const BestReading best{
-                {level1, 40}, "double-byte text", ByteClass::DoubleByte, std::nullopt, false, 0,
-                false};
+            const BestReading best{{level1, 40},
+                                   "double-byte text",
+                                   ByteClass::DoubleByte,
+                                   std::nullopt,
+                                   false,
+                                   0,
+                                   false,
+                                   {},
+                                   0,
+                                   0};
             const auto witnesses = AskWitnesses(FileSample::Whole(enciphered), best, ranking);
             const Witness& level1Witness = witnesses.back();
             ASSERT_EQ(level1Witness.Name, "level 1");
