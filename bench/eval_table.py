@@ -16,7 +16,10 @@ COLUMNS = ("files", "written", "wrong")
 def format_table(title, rows):
     """rows: {family: {"files": n, "written": n, "wrong": n}}, in order."""
     width = max([len(name) for name in rows] + [20])
-    out = [f"# {title}", f"# {'family':{width - 2}} " + " ".join(f"{c:>7}" for c in COLUMNS)]
+    out = [f"# {title}",
+           "# written: right plaintexts written; a run fails on a wrong one and where a family",
+           "# writes fewer right ones than here (see bench/eval_table.py)",
+           f"# {'family':{width - 2}} " + " ".join(f"{c:>7}" for c in COLUMNS)]
     for name, row in rows.items():
         out.append(f"{name:{width}} " + " ".join(f"{row[c]:7}" for c in COLUMNS))
     return "\n".join(out) + "\n"

@@ -246,7 +246,8 @@ def zip_archive(rng):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
         for i, data in enumerate(sample_files(rng)):
-            z.writestr(f"file{i}.txt", data)
+            # A fixed date: the run's clock would change the files from run to run.
+            z.writestr(zipfile.ZipInfo(f"file{i}.txt", (2020, 1, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED)
     return buffer.getvalue()
 
 
@@ -532,7 +533,7 @@ for name, make in [
     ("wav audio", generated(wav_audio)),
     ("zip archive", generated(zip_archive)),
     ("tar archive", generated(tar_archive)),
-    ("gzip data", compressed(gzip.compress)),
+    ("gzip data", compressed(lambda data: gzip.compress(data, mtime=0))),
     ("bzip2 data", compressed(bz2.compress)),
     ("xz data", compressed(lzma.compress)),
     ("text ascii", text_in("ascii", ENGLISH)),
@@ -714,7 +715,7 @@ for name, make in [
     # Its wrong answers led to the narrow-alphabet rule: no longer independent.
     ("adv cp437 box art", more.cp437_box_art),
     ("adv two halves", more.two_halves([one_of(files_of("/usr/bin/*", 4096, is_elf)), one_of(TYPE1),
-                                        lambda rng: gzip.compress(more.script_text("en")(rng))])),
+                                        lambda rng: gzip.compress(more.script_text("en")(rng), mtime=0)])),
     ("adv bom then 8-bit", more.bom_then_8bit),
     ("adv png then text", more.png_then_text),
     ("adv runs of 0xff", more.ff_runs),
