@@ -842,7 +842,7 @@ def main():
     args = parser.parse_args()
     cli = os.path.abspath(args.cli) if os.path.exists(args.cli) else args.cli
     work = tempfile.mkdtemp(prefix="varnholt-recover-eval-")
-    rows = {}
+    rows, digests = {}, {}
     try:
         for name, (make, status, family_reason, pipe) in FAMILIES.items():
             if args.only and not any(part in name for part in args.only.split(",")):
@@ -855,6 +855,7 @@ def main():
             folder = os.path.join(work, "corpus", name.replace(" ", "_").replace("/", "_"))
             os.makedirs(folder)
             truth = {}
+            inputs = eval_table.digest()
             for i, item in enumerate(make(rng, args.per_family)):
                 data, allowed = item if isinstance(item, tuple) else (item, None)
                 while True:
@@ -862,6 +863,7 @@ def main():
                     if allowed is None or allowed(level1, shift):
                         break
                 file_name = f"f{i:03}"
+                inputs.update(b"%d %d %d\n" % (level1, shift, len(data)) + data)
                 with open(os.path.join(folder, file_name), "wb") as f:
                     f.write(encipher(data, level1, shift))
                 truth[file_name] = (data, ambiguity(data, level1, shift, family_reason), level1, shift)
@@ -869,6 +871,7 @@ def main():
             os.makedirs(os.path.dirname(out), exist_ok=True)
             elapsed = run_auto(cli, folder, out, pipe) if truth else 0
             row = collections.Counter(files=len(truth))
+            digests[name] = eval_table.inputs(inputs)
             for file_name, (data, reason, level1, shift) in truth.items():
                 row["ambiguous"] += reason is not None
                 target = os.path.join(out, file_name)
@@ -898,8 +901,8 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     report(rows, args)
-    measured = {name: {"files": row["files"], "written": row["written right"], "wrong": row["wrong"]}
-                for name, (_, row) in rows.items()}
+    measured = {name: {"files": row["files"], "written": row["written right"], "wrong": row["wrong"],
+                       "inputs": digests[name]} for name, (_, row) in rows.items()}
     return eval_table.check(f"decrypt --auto, bench/recover_eval.py --seed {args.seed} --per-family "
                             f"{args.per_family}", measured, args.expect, args.table_out)
 
