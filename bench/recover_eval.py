@@ -32,7 +32,8 @@ show misses as rare as one in twenty; rarer ones (small bitmaps read as
 text, say) show with --per-family 100 over a few seeds.
 
 usage: recover_eval.py [--cli PATH] [--per-family N] [--only PARTS] [--seed S]
-                       [--show-wrong] [--keep-wrong DIR]
+                       [--status S] [--show-wrong] [--keep-wrong DIR]
+                       [--expect TABLE] [--table-out FILE]
 The tree of small files beside file(1): bench/recover_tree_bench.py.
 """
 import argparse
@@ -245,7 +246,8 @@ def zip_archive(rng):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
         for i, data in enumerate(sample_files(rng)):
-            z.writestr(f"file{i}.txt", data)
+            # A fixed date: the run's clock would change the files from run to run.
+            z.writestr(zipfile.ZipInfo(f"file{i}.txt", (2020, 1, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED)
     return buffer.getvalue()
 
 
@@ -473,6 +475,8 @@ def random_bytes(rng):
 from cipher import encipher, swap_pairs  # noqa: E402  (beside this script)
 import era_files as era  # noqa: E402
 import heldout_files as more  # noqa: E402
+import adversarial_files as adv  # noqa: E402
+import eval_table  # noqa: E402
 
 # Families, each with where it stands: "fitted" families shaped the byte
 # model (tools/make-byte-model.py reads the same folders or makes the same
@@ -485,8 +489,8 @@ IID = "independent symbols: the swapped reading is as likely"
 FAMILIES = {}
 
 
-def family(name, make, status, ambiguous=None):
-    FAMILIES[name] = (make, status, ambiguous)
+def family(name, make, status, ambiguous=None, pipe=False):
+    FAMILIES[name] = (make, status, ambiguous, pipe)
 
 
 # The first corpus: this machine's files and generated kinds.
@@ -529,7 +533,7 @@ for name, make in [
     ("wav audio", generated(wav_audio)),
     ("zip archive", generated(zip_archive)),
     ("tar archive", generated(tar_archive)),
-    ("gzip data", compressed(gzip.compress)),
+    ("gzip data", compressed(lambda data: gzip.compress(data, mtime=0))),
     ("bzip2 data", compressed(bz2.compress)),
     ("xz data", compressed(lzma.compress)),
     ("text ascii", text_in("ascii", ENGLISH)),
@@ -711,7 +715,7 @@ for name, make in [
     # Its wrong answers led to the narrow-alphabet rule: no longer independent.
     ("adv cp437 box art", more.cp437_box_art),
     ("adv two halves", more.two_halves([one_of(files_of("/usr/bin/*", 4096, is_elf)), one_of(TYPE1),
-                                        lambda rng: gzip.compress(more.script_text("en")(rng))])),
+                                        lambda rng: gzip.compress(more.script_text("en")(rng), mtime=0)])),
     ("adv bom then 8-bit", more.bom_then_8bit),
     ("adv png then text", more.png_then_text),
     ("adv runs of 0xff", more.ff_runs),
@@ -721,6 +725,31 @@ for name, make in [
     ("adv reversed text", more.reversed_text),
 ]:
     family(name, generated(make), "adversarial")
+
+
+# Built from how recover weighs its witnesses (bench/adversarial_files.py):
+# a rival reading that a structure or clean text supports at another
+# setting, credit the rival borrows, a header Level 1 leaves as it is, a
+# shift no byte value tells. Through a pipe ('-' as the source) recover
+# sees the head alone.
+CASE_TWIN = "case twins: capitals read 32 higher are clean lower-case letters"
+for name, make, ambiguous, pipe in [
+    ("adv bmp of swapped text", adv.bmp_of_swapped_text, None, False),
+    ("adv bmp of swapped text, pipe", adv.bmp_of_swapped_text, None, True),
+    ("adv wav of swapped text", adv.wav_of_swapped_text, None, False),
+    ("adv wav of swapped text, pipe", adv.wav_of_swapped_text, None, True),
+    ("adv targa head before text", adv.targa_before_text(False), None, False),
+    ("adv targa head, tail on text", adv.targa_before_text(True), None, False),
+    ("adv bmp head before text", adv.bmp_before_text, None, False),
+    ("adv wav head before text", adv.wav_before_text, None, False),
+    ("adv netpbm head before text", adv.netpbm_before_text, None, False),
+    ("adv licence after 44 bytes", adv.licence_after_44_bytes, None, False),
+    ("adv symmetric targa", adv.symmetric_targa, None, False),
+    ("adv headerless 8-bit pcm", adv.decaying_sines, None, False),
+    ("adv capital notes", lambda rng: (adv.capital_note(rng), adv.capital_allowed), CASE_TWIN, False),
+    ("adv capital notes, told", lambda rng: (adv.capital_note_told(rng), adv.capital_allowed), None, False),
+]:
+    family(name, generated(make), "adversarial", ambiguous, pipe)
 
 
 def ambiguity(plain, level1, shift, family_reason):
@@ -749,13 +778,21 @@ def ambiguity(plain, level1, shift, family_reason):
     return None
 
 
-def run_auto(cli, folder, out):
-    """decrypt --auto over a folder's files, as a user runs it: one batch."""
+def run_auto(cli, folder, out, pipe=False):
+    """decrypt --auto over a folder's files, as a user runs it: one batch, or
+    with pipe each file on its standard input ('-' as the source)."""
     os.mkdir(out)
     names = sorted(os.listdir(folder))
     start = time.monotonic()
-    subprocess.run([cli, "decrypt", "--auto", "--quiet", "--output-dir", out] +
-                   [os.path.join(folder, n) for n in names], capture_output=True)
+    if pipe:
+        for n in names:
+            with open(os.path.join(folder, n), "rb") as f:
+                data = f.read()
+            subprocess.run([cli, "decrypt", "--auto", "--quiet", "-", os.path.join(out, n)],
+                           input=data, capture_output=True)
+    else:
+        subprocess.run([cli, "decrypt", "--auto", "--quiet", "--output-dir", out] +
+                       [os.path.join(folder, n) for n in names], capture_output=True)
     return time.monotonic() - start
 
 
@@ -798,12 +835,16 @@ def main():
     parser.add_argument("--keep-wrong", metavar="DIR",
                         help="copy each wrong plaintext written there: the enciphered file, the plain "
                              "file, the file written, its settings and recover's view of it")
+    parser.add_argument("--expect", metavar="TABLE",
+                        help="fail on any wrong plaintext and on a family that writes fewer right "
+                             "plaintexts than TABLE (bench/recover_eval.expected)")
+    parser.add_argument("--table-out", metavar="FILE", help="write the measured table there")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli) if os.path.exists(args.cli) else args.cli
     work = tempfile.mkdtemp(prefix="varnholt-recover-eval-")
-    rows = {}
+    rows, digests = {}, {}
     try:
-        for name, (make, status, family_reason) in FAMILIES.items():
+        for name, (make, status, family_reason, pipe) in FAMILIES.items():
             if args.only and not any(part in name for part in args.only.split(",")):
                 continue
             if args.status and status not in args.status.split(","):
@@ -814,6 +855,7 @@ def main():
             folder = os.path.join(work, "corpus", name.replace(" ", "_").replace("/", "_"))
             os.makedirs(folder)
             truth = {}
+            inputs = eval_table.digest()
             for i, item in enumerate(make(rng, args.per_family)):
                 data, allowed = item if isinstance(item, tuple) else (item, None)
                 while True:
@@ -821,13 +863,15 @@ def main():
                     if allowed is None or allowed(level1, shift):
                         break
                 file_name = f"f{i:03}"
+                inputs.update(b"%d %d %d\n" % (level1, shift, len(data)) + data)
                 with open(os.path.join(folder, file_name), "wb") as f:
                     f.write(encipher(data, level1, shift))
                 truth[file_name] = (data, ambiguity(data, level1, shift, family_reason), level1, shift)
             out = os.path.join(work, "out", os.path.basename(folder))
             os.makedirs(os.path.dirname(out), exist_ok=True)
-            elapsed = run_auto(cli, folder, out) if truth else 0
+            elapsed = run_auto(cli, folder, out, pipe) if truth else 0
             row = collections.Counter(files=len(truth))
+            digests[name] = eval_table.inputs(inputs)
             for file_name, (data, reason, level1, shift) in truth.items():
                 row["ambiguous"] += reason is not None
                 target = os.path.join(out, file_name)
@@ -843,8 +887,9 @@ def main():
                               explain(cli, os.path.join(folder, file_name)))
                     if args.keep_wrong:
                         keep_wrong(cli, args, name, folder, file_name, data, target, reason, level1, shift)
-                elif reason is None:
-                    row["written clear"] += 1
+                else:
+                    row["written right"] += 1
+                    row["written clear"] += reason is None
             row["ms"] = 1000 * elapsed
             rows[name] = (status, row)
             print(f"  {name}: {row['files']} files, {row['wrong']} wrong, {row['refused']} refused",
@@ -856,13 +901,17 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     report(rows, args)
+    measured = {name: {"files": row["files"], "written": row["written right"], "wrong": row["wrong"],
+                       "inputs": digests[name]} for name, (_, row) in rows.items()}
+    return eval_table.check(f"decrypt --auto, bench/recover_eval.py --seed {args.seed} --per-family "
+                            f"{args.per_family}", measured, args.expect, args.table_out)
 
 
 def report(rows, args):
     print(f"decrypt --auto on files enciphered with random settings ({args.cli}, seed {args.seed})")
     print("wrong: wrong plaintexts written (goal 0); written: right plaintexts written of the files "
           "that are not ambiguous (goal >= 95%); ambiguous files are defined in ambiguity()")
-    header = (f"{'family':28} {'files':>5} {'ambig':>5} {'wrong':>5} {'written':>8} "
+    header = (f"{'family':32} {'files':>5} {'ambig':>5} {'wrong':>5} {'written':>8} "
               f"{'refused':>7} {'ms/file':>7}")
     totals = {}
     for status in ("fitted", "held out", "adversarial"):
@@ -897,9 +946,9 @@ def line(name, row):
     clear = row["files"] - row["ambiguous"]
     written = f"{100 * row['written clear'] / clear:7.1f}%" if clear else f"{'-':>8}"
     ms = row["ms"] / row["files"] if row["files"] else 0
-    return (f"{name:28} {row['files']:5} {row['ambiguous']:5} {row['wrong']:5} {written} "
+    return (f"{name:32} {row['files']:5} {row['ambiguous']:5} {row['wrong']:5} {written} "
             f"{row['refused']:7} {ms:7.2f}")
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
