@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,12 @@ Data Wave8(const Data& samples) {
     return out;
 }
 
+Data Fixture(const std::string& name) {
+    std::ifstream in(std::string(VARNHOLT_RECOVER_FIXTURES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 Ranking Rank(const Data& enciphered) {
     return RankSettings(FileSample::Whole(enciphered), ReportedCandidates);
 }
@@ -188,6 +196,10 @@ TEST(Rivals, AReadingNothingButTheModelRulesOutMakesTheBestUnsure) {
         // capitals 32 away.
         {"a note of capitals alone", Encipher(Of("THEKEYISUNDERTHEMATBYTHEBACKDOOR\n"), false, 100),
          false, "rivals", "the same letters in the other case"},
+        // Quiet headerless 8-bit sound that one shift reads as lines of
+        // digits: its steps are the same at every shift.
+        {"a quiet tone", Encipher(Fixture("quiet-tone.u8"), true, 8), false, "rivals",
+         "as a sound's samples do"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -306,7 +318,8 @@ TEST(Rivals, TheShiftOfTextNeedsItsByteValuesOwnEvidence) {
         double Own, Other;
         bool Agrees;
     };
-    for (const Row& row : {Row{-841.5, -2000, false}, Row{300, 500, false}, Row{800, 500, true}}) {
+    for (const Row& row : {Row{-841.5, -2000, false}, Row{300, 500, false}, Row{510, 500, false},
+                           Row{800, 500, true}}) {
         SCOPED_TRACE(row.Own);
         BestReading best{{false, 40}, "ASCII text", ByteClass::Text, std::nullopt, false, 0,
                          false,       {},           row.Own,         row.Other};
