@@ -560,6 +560,40 @@ Data It() {
     return b.to(0x120).d;
 }
 
+// A Type 1 font in segments: its text part, the encrypted binary part, the
+// closing text and the end mark.
+Data Type1() {
+    const std::string head =
+        "%!PS-AdobeFont-1.0: Test 001\n/FontName /Test def\ncurrentfile eexec\n";
+    const std::string tail = "0000000000000000\ncleartomark\n";
+    Buf b;
+    b.le(0x80, 1).le(1, 1).le(head.size(), 4).s(head);
+    b.le(0x80, 1).le(2, 1).le(40, 4).fill(40, 0xA7);
+    b.le(0x80, 1).le(1, 1).le(tail.size(), 4).s(tail);
+    return b.le(0x80, 1).le(3, 1).d;
+}
+
+// An X cursor of two images, 2x2 and 1x1.
+Data XCursor() {
+    constexpr std::uint64_t Image = 0xFFFD0002;
+    Buf b;
+    b.s("Xcur").le(16, 4).le(0x10000, 4).le(2, 4);
+    b.le(Image, 4).le(2, 4).le(40, 4).le(Image, 4).le(1, 4).le(92, 4);
+    b.le(36, 4).le(Image, 4).le(2, 4).le(1, 4).le(2, 4).le(2, 4).fill(12).fill(16, 0xFF);
+    b.le(36, 4).le(Image, 4).le(1, 4).le(1, 4).le(1, 4).le(1, 4).fill(12).fill(4, 0xFF);
+    return b.d;
+}
+
+// A compiled terminfo entry: names, three booleans, two numbers, three
+// strings (one absent) and their table, which ends the file.
+Data Terminfo() {
+    Buf b;
+    b.le(0x011A, 2).le(6, 2).le(3, 2).le(2, 2).le(3, 2).le(8, 2).s("ab|cd").fill(1);
+    b.le(0, 1).le(1, 1).le(0, 1).fill(1).le(80, 2).le(0xFFFF, 2);
+    b.le(0, 2).le(0xFFFF, 2).le(4, 2).s("\x1B[H").fill(1).s("\x07").fill(3);
+    return b.d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -664,6 +698,10 @@ std::vector<Case> Cases() {
         {"ELF executable", Elf(), "ELF executable", 112, [](Data& d) { PutLe(d, 52, 60, 2); }, 40},
         {"SQLite database", Sqlite(), "SQLite database", 128, [](Data& d) { d[21] = 65; }, 50},
         {"gzip data", Gzip(), "gzip data", 38, [](Data& d) { d[16] = 0x07; }, 12},
+        {"Type 1 font", Type1(), "PostScript Type 1 font (PFB)", 64,
+         [](Data& d) { d[d.size() - 2 - 6 - 29] = 0x81; }, 30},
+        {"X cursor", XCursor(), "X cursor", 112, [](Data& d) { PutLe(d, 96, 0x1234, 4); }, 30},
+        {"compiled terminfo", Terminfo(), "compiled terminfo", 64, [](Data& d) { d[19] = 2; }, 20},
     };
 }
 
