@@ -63,6 +63,8 @@ std::optional<Match> Targa(const View&);
 std::optional<Match> Type1Font(const View&);
 std::optional<Match> XCursor(const View&);
 std::optional<Match> Terminfo(const View&);
+std::optional<Match> DerCertificate(const View&);
+std::optional<Match> Typelib(const View&);
 
 namespace {
 
@@ -99,6 +101,8 @@ constexpr std::array Table = {
     Entry{"Type1", Type1Font},
     Entry{"Cursor", XCursor},
     Entry{"Terminfo", Terminfo},
+    Entry{"Der", DerCertificate},
+    Entry{"Typelib", Typelib},
     Entry{"Archives", Debian},
     Entry{"Archives", Ar},
     Entry{"Bytecode", Python},

@@ -594,6 +594,22 @@ Data Terminfo() {
     return b.d;
 }
 
+// A certificate's first bytes in DER, its body padding out the lengths.
+Data DerCertificate() {
+    Buf b;
+    b.le(0x30, 1).le(0x82, 1).be(60, 2).le(0x30, 1).le(0x82, 1).be(40, 2);
+    b.s("\xA0\x03\x02\x01\x02\x02\x01\x07").to(48, 0x31);
+    return b.to(64, 0x55).d;
+}
+
+// A typelib's header, its tables inside the file.
+Data Typelib() {
+    Buf b;
+    b.s(std::string_view("GOBJ\nMETADATA\r\n\x1A", 16)).le(4, 1).le(0, 1).le(0, 2);
+    b.le(3, 2).le(3, 2).le(60, 4).le(0, 4).le(80, 4).le(0, 4).le(120, 4);
+    return b.to(120, 0x11).d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -702,6 +718,10 @@ std::vector<Case> Cases() {
          [](Data& d) { d[d.size() - 2 - 6 - 29] = 0x81; }, 30},
         {"X cursor", XCursor(), "X cursor", 112, [](Data& d) { PutLe(d, 96, 0x1234, 4); }, 30},
         {"compiled terminfo", Terminfo(), "compiled terminfo", 64, [](Data& d) { d[19] = 2; }, 20},
+        {"DER certificate", DerCertificate(), "X.509 certificate (DER)", 88,
+         [](Data& d) { PutBe(d, 6, 70, 2); }, 0},
+        {"GObject typelib", Typelib(), "GObject typelib", 160, [](Data& d) { PutLe(d, 40, 7, 4); },
+         0},
     };
 }
 
