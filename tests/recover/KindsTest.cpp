@@ -623,6 +623,8 @@ struct Case {
 std::vector<Case> Cases() {
     return {
         {"24-bit bitmap", Bmp24(), "BMP image", 56, [](Data& d) { PutLe(d, 2, 40, 4); }, 20},
+        {"24-bit bitmap, its reserved bytes set", Bmp24(), "BMP image", 56,
+         [](Data& d) { PutLe(d, 6, 1, 4); }, 0},
         {"palette bitmap", BmpPalette(), "BMP image", 56, [](Data& d) { PutLe(d, 46, 300, 4); },
          20},
         {"RLE bitmap", BmpRle8(), "BMP image", 56, [](Data& d) { PutLe(d, 28, 24, 2); }, 20},
@@ -637,6 +639,8 @@ std::vector<Case> Cases() {
         {"ZIP archive", Zip(), "ZIP archive", 80, [](Data& d) { PutLe(d, 104, 90, 4); }, 20},
         {"JPEG image", Jpeg(), "JPEG image", 68, [](Data& d) { PutBe(d, 91, 0x12, 2); }, 4},
         {"WAV audio", Wav(), "WAV audio", 96, [](Data& d) { PutLe(d, 28, 9000, 4); }, 12},
+        {"WAV audio, a RIFF size below its header", Wav(), "WAV audio", 96,
+         [](Data& d) { PutLe(d, 4, 12, 4); }, 0},
         {"AVI video", Avi(), "AVI video", 144, [](Data& d) { PutLe(d, 4, 4, 4); }, 12},
         {"RIFF MIDI", Rmid(), "MIDI music (RIFF)", 112, [](Data& d) { d[23] = 'x'; }, 12},
         {"MIDI music", MidiTrack(), "MIDI music", 96, [](Data& d) { PutBe(d, 4, 7, 4); }, 10},
@@ -858,6 +862,21 @@ TEST(Kinds, TextBehindAMagicVerifiesNothing) {
 // anywhere, seen through heads and tails of any length, never make one read
 // outside them (the sanitizer build watches), and a cut is never claimed
 // together with a verdict.
+// A RIFF whose size holds its form type and no chunk at all: where that
+// size is the file's, nothing of a WAV is there; where the file goes on,
+// the size is below any header's and contradicts the magic.
+TEST(Kinds, ARiffOfNoChunkIsNoSound) {
+    for (const std::string& riff : {"RIFF\x04\0\0\0WAVE"s, "RIFF\x04\0\0\0WAVEfmt "s}) {
+        SCOPED_TRACE(riff.size());
+        const auto m = First(Whole(Of(riff)));
+        ASSERT_TRUE(m);
+        EXPECT_NE(m->Check, Structure::Verified) << m->Why;
+        if (riff.size() > 12) {
+            EXPECT_EQ(m->Check, Structure::Contradicted) << m->Why;
+        }
+    }
+}
+
 TEST(Kinds, MutatedFilesAreReadSafely) {
     std::mt19937 random(2026);
     for (const Case& c : Cases()) {

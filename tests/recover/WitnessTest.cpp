@@ -820,3 +820,60 @@ TEST(Witnesses, DoubleByteTextTellsLevel1WhereItsSwapBreaksEveryPage) {
         }
     }
 }
+
+// Each witness's own rule, on a reading built to trip it and on one that
+// passes, and the reason it gives: a margin on bytes the model explains
+// poorly, a structure that fails behind its magic, one whose fields fix too
+// few bits, and UTF-16 whose byte order and Level 1 explain the same bytes.
+TEST(Witnesses, EachRuleOnAReadingBuiltToTripIt) {
+    const Data text = Encipher(Of(Repeat(Prose, 6)), false, 40);
+    const Data wide = Encipher(Utf16(Repeat(Prose, 4), false, false), false, 40);
+    kinds::Match verified;
+    verified.Kind = "some kind";
+    verified.Why = "checked";
+    verified.FixedBits = 64;
+    verified.Check = kinds::Structure::Verified;
+    kinds::Match failed = verified;
+    failed.Check = kinds::Structure::Contradicted;
+    enum class Says { Agrees, Objects, Silent };
+    struct Row {
+        const char* Name;
+        const Data& File;
+        BestReading Best;
+        double Fit;
+        const char* Witness;
+        Says Verdict;
+        const char* Words; // in its reason
+    };
+    const auto text40 = [](ByteClass c, std::optional<kinds::Match> m, double bits) {
+        return BestReading{{false, 40}, "ASCII text", c,  std::move(m), false,
+                           bits,        false,        {}, 1000,         0};
+    };
+    const std::vector<Row> rows = {
+        {"text the model knows", text, text40(ByteClass::Text, std::nullopt, 0), 1, "margin",
+         Says::Agrees, "ahead"},
+        {"text the model explains poorly", text, text40(ByteClass::Text, std::nullopt, 0), 0.3,
+         "margin", Says::Objects, "explains its bytes poorly"},
+        {"a structure that checks out", text, text40(ByteClass::Binary, verified, 50), 1,
+         "structure", Says::Agrees, "checked"},
+        {"a structure that fails", text, text40(ByteClass::Binary, failed, 50), 1, "structure",
+         Says::Objects, "fails"},
+        {"a structure of too few bits", text, text40(ByteClass::Binary, verified, 4), 1,
+         "structure", Says::Silent, "too few bits"},
+        {"UTF-16 without a structure", wide, text40(ByteClass::Utf16LE, std::nullopt, 0), 1,
+         "level 1", Says::Objects, "byte order"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Ranking ranking;
+        ranking.Margin = 1000;
+        ranking.Fit = row.Fit;
+        const auto witnesses = AskWitnesses(FileSample::Whole(row.File), row.Best, ranking);
+        const auto w = std::find_if(witnesses.begin(), witnesses.end(),
+                                    [&](const Witness& x) { return x.Name == row.Witness; });
+        ASSERT_NE(w, witnesses.end());
+        const Says says = !w->Applies ? Says::Silent : w->Agrees ? Says::Agrees : Says::Objects;
+        EXPECT_EQ(says, row.Verdict) << w->Why;
+        EXPECT_NE(w->Why.find(row.Words), std::string::npos) << w->Why;
+    }
+}
