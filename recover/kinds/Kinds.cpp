@@ -65,6 +65,7 @@ std::optional<Match> XCursor(const View&);
 std::optional<Match> Terminfo(const View&);
 std::optional<Match> DerCertificate(const View&);
 std::optional<Match> Typelib(const View&);
+std::optional<Match> LlvmBitcode(const View&);
 
 namespace {
 
@@ -103,6 +104,7 @@ constexpr std::array Table = {
     Entry{"Terminfo", Terminfo},
     Entry{"Der", DerCertificate},
     Entry{"Typelib", Typelib},
+    Entry{"Bitcode", LlvmBitcode},
     Entry{"Archives", Debian},
     Entry{"Archives", Ar},
     Entry{"Bytecode", Python},

@@ -610,6 +610,13 @@ Data Typelib() {
     return b.to(120, 0x11).d;
 }
 
+// LLVM bitcode of two top-level blocks, an identification and a module.
+Data Bitcode() {
+    Buf b;
+    b.s("BC\xC0\xDE").le(1 | 13 << 2 | 5 << 10, 4).le(2, 4).fill(8, 0x35);
+    return b.le(1 | 8 << 2 | 3 << 10, 4).le(3, 4).fill(12, 0x81).d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -724,6 +731,7 @@ std::vector<Case> Cases() {
         {"compiled terminfo", Terminfo(), "compiled terminfo", 64, [](Data& d) { d[19] = 2; }, 20},
         {"DER certificate", DerCertificate(), "X.509 certificate (DER)", 88,
          [](Data& d) { PutBe(d, 6, 70, 2); }, 0},
+        {"LLVM bitcode", Bitcode(), "LLVM IR bitcode", 64, [](Data& d) { d[23] = 0x80; }, 20},
         {"GObject typelib", Typelib(), "GObject typelib", 160, [](Data& d) { PutLe(d, 40, 7, 4); },
          0},
     };
