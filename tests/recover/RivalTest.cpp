@@ -331,3 +331,26 @@ TEST(Rivals, TheShiftOfTextNeedsItsByteValuesOwnEvidence) {
         EXPECT_EQ(shift->Agrees, row.Agrees) << shift->Why;
     }
 }
+
+// Binary data nothing checks is told from its pairs swapped by the repeats
+// of its pairs alone, however far below the next row lies: the margin says
+// which reading it is measured against.
+TEST(Rivals, TheMarginOfBinaryDataNamesTheTwinItIsMeasuredAgainst) {
+    // Records of a random number and a small one: their pairs repeat
+    // little either way round.
+    Data records;
+    std::uint32_t state = 7;
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        state = state * 1103515245u + 12345u;
+        Put16(records, state >> 16);
+        records.insert(records.end(), {0, 0, static_cast<std::uint8_t>(state >> 8 & 7), 0, 0, 0});
+    }
+    const Ranking r = Rank(Encipher(records, true, 50));
+    ASSERT_EQ(r.CannotTell, "");
+    ASSERT_EQ(r.Candidates[0].Kind, "binary data");
+    EXPECT_LT(r.Margin, r.Candidates[0].Score - r.Candidates[1].Score);
+    const std::string twin = std::string("Level 1 ") + (r.Candidates[0].Level1 ? "off" : "on") +
+                             ", shift 50, the same bytes";
+    EXPECT_NE(r.MarginAgainst.find(twin), std::string::npos) << r.MarginAgainst;
+    EXPECT_NE(Unsure(r), "");
+}
