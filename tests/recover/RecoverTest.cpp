@@ -145,6 +145,15 @@ TEST(RecoverWithARecognizer, IsAskedAndNamesWhatOnlyItKnowsButMakesNothingSure) 
             EXPECT_NE(Unsure(r), "");
         }
     }
+    // A magic of three bytes matches somewhere among the database's
+    // thousands by chance: what it fixes pays for that, and names nothing
+    // in data the model cannot tell.
+    {
+        StubRecognizer stub(std::string("\x20\x07\x17", 3), "three-byte kind");
+        const Ranking r = RankSettings(FileSample::Whole(Encipher(table, false, 60)), 5, &stub);
+        EXPECT_GT(stub.Asked, 0);
+        EXPECT_TRUE(!r.CannotTell.empty() || r.Candidates[0].Kind != "three-byte kind");
+    }
     // A margin that the match carries is no margin: clean text the match
     // names stays unsure unless the reading leads by 20 bits without it.
     const auto enciphered = Encipher(Bytes(Prose + Prose), false, 9);

@@ -862,6 +862,9 @@ TEST(Witnesses, EachRuleOnAReadingBuiltToTripIt) {
          "structure", Says::Silent, "too few bits"},
         {"UTF-16 without a structure", wide, text40(ByteClass::Utf16LE, std::nullopt, 0), 1,
          "level 1", Says::Objects, "byte order"},
+        // Bytes the model calls binary data are that, clean as they may read.
+        {"binary data of clean bytes", text, text40(ByteClass::Binary, std::nullopt, 0), 1, "kind",
+         Says::Objects, "binary data whose structure nothing checked"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
