@@ -828,6 +828,18 @@ TEST(Witnesses, DoubleByteTextTellsLevel1WhereItsSwapBreaksEveryPage) {
 TEST(Witnesses, EachRuleOnAReadingBuiltToTripIt) {
     const Data text = Encipher(Of(Repeat(Prose, 6)), false, 40);
     const Data wide = Encipher(Utf16(Repeat(Prose, 4), false, false), false, 40);
+    // Random digits with a few Shift-JIS characters: their pairs swapped
+    // break every page, but too few of them say so by chance alone.
+    std::mt19937 random(4);
+    std::string digits;
+    for (int line = 0; line < 120; ++line) {
+        for (int i = 0; i < 61; ++i)
+            digits += line % 6 == 0 && i == 9
+                          ? std::string("\x82\xA0")
+                          : std::string(1, static_cast<char>('0' + random() % 10));
+        digits += '\n';
+    }
+    const Data fewKana = Encipher(Of(digits), false, 40);
     kinds::Match verified;
     verified.Kind = "some kind";
     verified.Why = "checked";
@@ -862,6 +874,8 @@ TEST(Witnesses, EachRuleOnAReadingBuiltToTripIt) {
          "structure", Says::Silent, "too few bits"},
         {"UTF-16 without a structure", wide, text40(ByteClass::Utf16LE, std::nullopt, 0), 1,
          "level 1", Says::Objects, "byte order"},
+        {"a few double-byte characters among digits", fewKana,
+         text40(ByteClass::DoubleByte, std::nullopt, 0), 1, "level 1", Says::Objects, "compress"},
         // Bytes the model calls binary data are that, clean as they may read.
         {"binary data of clean bytes", text, text40(ByteClass::Binary, std::nullopt, 0), 1, "kind",
          Says::Objects, "binary data whose structure nothing checked"},
