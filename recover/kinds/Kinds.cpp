@@ -66,6 +66,7 @@ std::optional<Match> Terminfo(const View&);
 std::optional<Match> DerCertificate(const View&);
 std::optional<Match> Typelib(const View&);
 std::optional<Match> LlvmBitcode(const View&);
+std::optional<Match> Cpio(const View&);
 
 namespace {
 
@@ -105,6 +106,7 @@ constexpr std::array Table = {
     Entry{"Der", DerCertificate},
     Entry{"Typelib", Typelib},
     Entry{"Bitcode", LlvmBitcode},
+    Entry{"Cpio", Cpio},
     Entry{"Archives", Debian},
     Entry{"Archives", Ar},
     Entry{"Bytecode", Python},

@@ -617,6 +617,27 @@ Data Bitcode() {
     return b.le(1 | 8 << 2 | 3 << 10, 4).le(3, 4).fill(12, 0x81).d;
 }
 
+// A cpio archive of one file and its trailer, padded to a block.
+Data Cpio() {
+    const auto member = [](Buf& b, std::string_view name, std::string_view data) {
+        b.s("070701");
+        char field[9];
+        for (const std::size_t v :
+             {std::size_t{1}, std::size_t{0100644}, std::size_t{0}, std::size_t{0}, std::size_t{1},
+              std::size_t{0}, data.size(), std::size_t{0}, std::size_t{0}, std::size_t{0},
+              std::size_t{0}, name.size() + 1, std::size_t{0}}) {
+            std::snprintf(field, sizeof field, "%08zX", v);
+            b.s(field);
+        }
+        b.s(name).fill(1).to((b.d.size() + 3) & ~std::size_t{3});
+        b.s(data).to((b.d.size() + 3) & ~std::size_t{3});
+    };
+    Buf b;
+    member(b, "notes.txt", "some notes\n");
+    member(b, "TRAILER!!!", "");
+    return b.to(512).d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -731,6 +752,7 @@ std::vector<Case> Cases() {
         {"compiled terminfo", Terminfo(), "compiled terminfo", 64, [](Data& d) { d[19] = 2; }, 20},
         {"DER certificate", DerCertificate(), "X.509 certificate (DER)", 88,
          [](Data& d) { PutBe(d, 6, 70, 2); }, 0},
+        {"cpio archive", Cpio(), "cpio archive", 64, [](Data& d) { d[136] = 'x'; }, 120},
         {"LLVM bitcode", Bitcode(), "LLVM IR bitcode", 64, [](Data& d) { d[23] = 0x80; }, 20},
         {"GObject typelib", Typelib(), "GObject typelib", 160, [](Data& d) { PutLe(d, 40, 7, 4); },
          0},
