@@ -67,6 +67,7 @@ std::optional<Match> DerCertificate(const View&);
 std::optional<Match> Typelib(const View&);
 std::optional<Match> LlvmBitcode(const View&);
 std::optional<Match> Cpio(const View&);
+std::optional<Match> PascalUnit(const View&);
 
 namespace {
 
@@ -107,6 +108,7 @@ constexpr std::array Table = {
     Entry{"Typelib", Typelib},
     Entry{"Bitcode", LlvmBitcode},
     Entry{"Cpio", Cpio},
+    Entry{"Pascal", PascalUnit},
     Entry{"Archives", Debian},
     Entry{"Archives", Ar},
     Entry{"Bytecode", Python},

@@ -638,6 +638,13 @@ Data Cpio() {
     return b.to(512).d;
 }
 
+// A Free Pascal unit's header of 40 bytes and the entries it counts.
+Data PascalUnit() {
+    Buf b;
+    b.s("PPU207").le(0xC102, 2).le(8, 2).le(26, 2).le(0x3080, 4).le(24, 4);
+    return b.to(40, 0x5A).fill(24, 0x01).d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -752,6 +759,8 @@ std::vector<Case> Cases() {
         {"compiled terminfo", Terminfo(), "compiled terminfo", 64, [](Data& d) { d[19] = 2; }, 20},
         {"DER certificate", DerCertificate(), "X.509 certificate (DER)", 88,
          [](Data& d) { PutBe(d, 6, 70, 2); }, 0},
+        {"Free Pascal unit", PascalUnit(), "Free Pascal unit", 48,
+         [](Data& d) { PutLe(d, 16, 8, 4); }, 0},
         {"cpio archive", Cpio(), "cpio archive", 64, [](Data& d) { d[136] = 'x'; }, 120},
         {"LLVM bitcode", Bitcode(), "LLVM IR bitcode", 64, [](Data& d) { d[23] = 0x80; }, 20},
         {"GObject typelib", Typelib(), "GObject typelib", 160, [](Data& d) { PutLe(d, 40, 7, 4); },
