@@ -696,7 +696,7 @@ std::vector<Case> Cases() {
          "armoured text (PEM or OpenPGP)", 88 + 88, [](Data& d) { d[40] = '!'; }, 0, true},
         {"netpbm grey map",
          Of("P5\n# 4 by 3\n4 3\n255\n\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0"),
-         "netpbm grey map", 35, [](Data& d) { d[12] = '0'; }, 0, true},
+         "netpbm grey map", 35 + 8, [](Data& d) { d[12] = '0'; }, 0, true},
         {"PCX image", Pcx(), "PCX image", 40, [](Data& d) { d[d.size() - 769] = 0x0D; }, 128, true},
         {"Targa image", Targa(false), "Targa image", 40, [](Data& d) { PutLe(d, 12, 3, 2); }, 0,
          true},
