@@ -2,23 +2,40 @@
 plaintexts written and the wrong ones, at one seed.
 
 A run checked against a table fails on any wrong plaintext and on a family
-that writes fewer right plaintexts than the table says; a family whose file
-count differs (this machine holds other files than the one the table was
-measured on) is checked for wrong files only. The run prints the table it
+that writes fewer right plaintexts than the table says. Beside the counts
+the table holds a digest of each family's inputs (the plain files and their
+settings): where it differs, as where this machine holds other files than
+the one the table was measured on, the family is checked for wrong files
+only, since the same program on the same inputs writes the same files. The run prints the table it
 measured, in the same form, so that a better figure is taken on purpose:
 --table-out FILE writes it.
 """
 import sys
 
+import hashlib
+
 COLUMNS = ("files", "written", "wrong")
 
 
+def digest():
+    """A running digest of a family's inputs: update() it with each plain
+    file and its settings, in order; inputs() gives the table's column."""
+    return hashlib.sha256()
+
+
+def inputs(d):
+    return d.hexdigest()[:12]
+
+
 def format_table(title, rows):
-    """rows: {family: {"files": n, "written": n, "wrong": n}}, in order."""
+    """rows: {family: {"files": n, "written": n, "wrong": n, "inputs": digest}}, in order."""
     width = max([len(name) for name in rows] + [20])
-    out = [f"# {title}", f"# {'family':{width - 2}} " + " ".join(f"{c:>7}" for c in COLUMNS)]
+    out = [f"# {title}",
+           "# written: right plaintexts written; a run fails on a wrong one and where a family",
+           "# writes fewer right ones than here (see bench/eval_table.py)",
+           f"# {'family':{width - 2}} " + " ".join(f"{c:>7}" for c in COLUMNS) + "  inputs"]
     for name, row in rows.items():
-        out.append(f"{name:{width}} " + " ".join(f"{row[c]:7}" for c in COLUMNS))
+        out.append(f"{name:{width}} " + " ".join(f"{row[c]:7}" for c in COLUMNS) + f"  {row['inputs']}")
     return "\n".join(out) + "\n"
 
 
@@ -28,8 +45,8 @@ def read_table(path):
         for line in f:
             if not line.strip() or line.startswith("#"):
                 continue
-            parts = line.rstrip("\n").rsplit(None, len(COLUMNS))
-            rows[parts[0].strip()] = dict(zip(COLUMNS, map(int, parts[1:])))
+            parts = line.rstrip("\n").rsplit(None, len(COLUMNS) + 1)
+            rows[parts[0].strip()] = dict(zip(COLUMNS, map(int, parts[1:-1])), inputs=parts[-1])
     return rows
 
 
@@ -42,7 +59,7 @@ def compare(measured, expected):
         want = expected.get(name)
         if want is None:
             failures.append(f"{name}: not in the table")
-        elif want["files"] == row["files"] and row["written"] < want["written"]:
+        elif want["inputs"] == row["inputs"] and row["written"] < want["written"]:
             failures.append(f"{name}: {row['written']} of {row['files']} written right, "
                             f"the table has {want['written']}")
     return failures
@@ -59,10 +76,10 @@ def check(title, measured, expect_path, table_out):
     if not expect_path:
         return 0
     expected = read_table(expect_path)
-    skipped = [n for n, row in measured.items() if n in expected and expected[n]["files"] != row["files"]]
+    skipped = [n for n, row in measured.items() if n in expected and expected[n]["inputs"] != row["inputs"]]
     if skipped:
-        print(f"other file counts than {expect_path} (other files here): written not compared for "
-              + ", ".join(skipped))
+        print(f"other inputs than {expect_path}'s (other files on this machine): checked for wrong "
+              f"plaintexts only: " + ", ".join(skipped))
     failures = compare(measured, expected)
     for failure in failures:
         print(f"FAIL {failure}", file=sys.stderr)

@@ -246,7 +246,8 @@ def zip_archive(rng):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
         for i, data in enumerate(sample_files(rng)):
-            z.writestr(f"file{i}.txt", data)
+            # A fixed date: the run's clock would change the files from run to run.
+            z.writestr(zipfile.ZipInfo(f"file{i}.txt", (2020, 1, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED)
     return buffer.getvalue()
 
 
@@ -532,7 +533,7 @@ for name, make in [
     ("wav audio", generated(wav_audio)),
     ("zip archive", generated(zip_archive)),
     ("tar archive", generated(tar_archive)),
-    ("gzip data", compressed(gzip.compress)),
+    ("gzip data", compressed(lambda data: gzip.compress(data, mtime=0))),
     ("bzip2 data", compressed(bz2.compress)),
     ("xz data", compressed(lzma.compress)),
     ("text ascii", text_in("ascii", ENGLISH)),
@@ -714,7 +715,7 @@ for name, make in [
     # Its wrong answers led to the narrow-alphabet rule: no longer independent.
     ("adv cp437 box art", more.cp437_box_art),
     ("adv two halves", more.two_halves([one_of(files_of("/usr/bin/*", 4096, is_elf)), one_of(TYPE1),
-                                        lambda rng: gzip.compress(more.script_text("en")(rng))])),
+                                        lambda rng: gzip.compress(more.script_text("en")(rng), mtime=0)])),
     ("adv bom then 8-bit", more.bom_then_8bit),
     ("adv png then text", more.png_then_text),
     ("adv runs of 0xff", more.ff_runs),
@@ -841,7 +842,7 @@ def main():
     args = parser.parse_args()
     cli = os.path.abspath(args.cli) if os.path.exists(args.cli) else args.cli
     work = tempfile.mkdtemp(prefix="varnholt-recover-eval-")
-    rows = {}
+    rows, digests = {}, {}
     try:
         for name, (make, status, family_reason, pipe) in FAMILIES.items():
             if args.only and not any(part in name for part in args.only.split(",")):
@@ -854,6 +855,7 @@ def main():
             folder = os.path.join(work, "corpus", name.replace(" ", "_").replace("/", "_"))
             os.makedirs(folder)
             truth = {}
+            inputs = eval_table.digest()
             for i, item in enumerate(make(rng, args.per_family)):
                 data, allowed = item if isinstance(item, tuple) else (item, None)
                 while True:
@@ -861,6 +863,7 @@ def main():
                     if allowed is None or allowed(level1, shift):
                         break
                 file_name = f"f{i:03}"
+                inputs.update(b"%d %d %d\n" % (level1, shift, len(data)) + data)
                 with open(os.path.join(folder, file_name), "wb") as f:
                     f.write(encipher(data, level1, shift))
                 truth[file_name] = (data, ambiguity(data, level1, shift, family_reason), level1, shift)
@@ -868,6 +871,7 @@ def main():
             os.makedirs(os.path.dirname(out), exist_ok=True)
             elapsed = run_auto(cli, folder, out, pipe) if truth else 0
             row = collections.Counter(files=len(truth))
+            digests[name] = eval_table.inputs(inputs)
             for file_name, (data, reason, level1, shift) in truth.items():
                 row["ambiguous"] += reason is not None
                 target = os.path.join(out, file_name)
@@ -897,8 +901,8 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     report(rows, args)
-    measured = {name: {"files": row["files"], "written": row["written right"], "wrong": row["wrong"]}
-                for name, (_, row) in rows.items()}
+    measured = {name: {"files": row["files"], "written": row["written right"], "wrong": row["wrong"],
+                       "inputs": digests[name]} for name, (_, row) in rows.items()}
     return eval_table.check(f"decrypt --auto, bench/recover_eval.py --seed {args.seed} --per-family "
                             f"{args.per_family}", measured, args.expect, args.table_out)
 

@@ -189,7 +189,7 @@ def main():
     args = parser.parse_args()
     cli = os.path.abspath(args.cli) if os.path.exists(args.cli) else args.cli
     work = tempfile.mkdtemp(prefix="same-settings-")
-    rows = {}
+    rows, digests = {}, {}
     try:
         for kind, (status, make) in families(args.mixed).items():
             if args.only and not any(part in kind for part in args.only.split(",")):
@@ -197,8 +197,12 @@ def main():
             # Each family its own stream of randomness.
             rng = random.Random(f"{args.seed}/{kind}")
             row = collections.Counter()
+            inputs = eval_table.digest()
             for number in range(args.folders):
                 folder = make(rng)
+                for name, (data, level1, shift) in sorted(folder.files.items()):
+                    inputs.update(b"%s %d %d %d\n" % (name.encode(), level1, shift, len(data)) + data)
+                inputs.update(repr((sorted(folder.links.items()), folder.argv)).encode())
                 source, out = os.path.join(work, "in"), os.path.join(work, "out")
                 shutil.rmtree(source, True)
                 os.mkdir(source)
@@ -228,11 +232,13 @@ def main():
                             f.write(f"{name}: level1={level1} shift={shift}\n")
                         f.write(f"argv: {folder.argv or '-r'}\nwritten wrong: {wrong}\n")
             rows[kind] = (status, row)
+            digests[kind] = eval_table.inputs(inputs)
     finally:
         shutil.rmtree(work, True)
     report(rows, args)
     measured = {kind: {"files": row["files"], "written": row["pooled"],
-                       "wrong": row["wrong"] + row["alone wrong"]} for kind, (_, row) in rows.items()}
+                       "wrong": row["wrong"] + row["alone wrong"], "inputs": digests[kind]}
+                for kind, (_, row) in rows.items()}
     mixed = " --mixed" if args.mixed else ""
     return eval_table.check(f"decrypt --auto --same-settings, bench/same_settings_eval.py --seed {args.seed} "
                             f"--folders {args.folders}{mixed}", measured, args.expect, args.table_out)

@@ -55,6 +55,16 @@ using namespace std::string_view_literals;
     KIND(Woff, "WOFF2 font", "wOF2"sv, 0)                                                          \
     KIND(PostScript, "PostScript document", "%!PS"sv, 0)                                           \
     KIND(WebAssembly, "WebAssembly module", "\0asm"sv, 0)                                          \
+    KIND(Type1Font, "PostScript Type 1 font (PFB)", "\x80\x01"sv, 0)                               \
+    KIND(XCursor, "X cursor", "Xcur"sv, 0)                                                         \
+    KIND(Terminfo, "compiled terminfo", "\x1A\x01"sv, 0)                                           \
+    KIND(Terminfo, "compiled terminfo", "\x1E\x02"sv, 0)                                           \
+    KIND(DerCertificate, "X.509 certificate (DER)", "\x30\x82"sv, 0)                               \
+    KIND(Typelib, "GObject typelib", "GOBJ\nMETADATA\r\n\x1A"sv, 0)                                \
+    KIND(LlvmBitcode, "LLVM IR bitcode", "BC\xC0\xDE"sv, 0)                                        \
+    KIND(Cpio, "cpio archive", "070701"sv, 0)                                                      \
+    KIND(Cpio, "cpio archive", "070702"sv, 0)                                                      \
+    KIND(PascalUnit, "Free Pascal unit", "PPU"sv, 0)                                               \
     KIND(Debian, "Debian package", "!<arch>\ndebian-binary"sv, 0)                                  \
     KIND(Ar, "ar archive", "!<arch>\n"sv, 0)                                                       \
     KIND(Python, "Python bytecode", "\r\n\0\0\0"sv, 2)                                             \
