@@ -10,6 +10,7 @@
 #include "ui/Gauge.h"
 #include "ui/JobProgress.h"
 #include "ui/Look.h"
+#include "ui/PasswordEvents.h"
 #include "ui/TickTimer.h"
 #include "ui/Unit2.h"
 #include "ui/WindowFrame.h"
@@ -68,6 +69,7 @@ TForm1::TForm1(QWidget* parent)
     // face and would cut the colon off in an Arial-metric one.
     Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
     PasswordEdit->installEventFilter(this);
+    KeepPasswordsInTheirFields();
 
     JobProgress_ = new TJobProgress(this, Gauge1);
 
