@@ -73,8 +73,8 @@ TForm1::TForm1(QWidget* parent)
 
     JobProgress_ = new TJobProgress(this, Gauge1);
 
-    OpenDialog1 = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
-    SaveDialog1 = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
+    OpenDialog1 = new TFileDialogComponent(this, "OpenDialog1", QFileDialog::AcceptOpen);
+    SaveDialog1 = new TFileDialogComponent(this, "SaveDialog1", QFileDialog::AcceptSave);
 
     EncryptTimer = new TTickTimer(this);
     EncryptTimer->setObjectName(QStringLiteral("EncryptTimer"));
@@ -166,7 +166,7 @@ void TForm1::StartCommand(Direction direction) {
                                                       varnholt::CodePageOfEnvironment());
     Gauge1->SetProgress(0);
 
-    const QString source = RunFileDialog(OpenDialog1, OpenInitialDir_, OpenFileName_);
+    const QString source = OpenDialog1->Execute(OpenInitialDir_, OpenFileName_);
     if (source.isEmpty())
         return;
     OpenFileName_ = source;
@@ -174,7 +174,7 @@ void TForm1::StartCommand(Direction direction) {
 
     varnholt::OpenSource(QFile::encodeName(source).toStdString());
     try {
-        const QString dest = RunFileDialog(SaveDialog1, SaveInitialDir_, SaveFileName_);
+        const QString dest = SaveDialog1->Execute(SaveInitialDir_, SaveFileName_);
         if (dest.isEmpty()) {
             varnholt::AbandonJob();
             return;

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-class QFileDialog;
+class TFileDialogComponent;
 class TJobProgress;
 class TTickTimer;
 
@@ -23,8 +23,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QFileDialog* OpenDialog1;
-    QFileDialog* SaveDialog1;
+    TFileDialogComponent* OpenDialog1;
+    TFileDialogComponent* SaveDialog1;
     TTickTimer* EncryptTimer;
     TTickTimer* DecryptTimer;
 

@@ -643,13 +643,20 @@ void MainWindowTest::dialogsStartWhereTheyShould() {
     WriteFile(Path("in/first.txt"), Pattern(10));
     struct Seen {
         QString Dir, Filter, Name;
+        QStringList Filters;
+        QFileDialog::FileMode Mode;
+        bool AsksBeforeReplacing;
     };
     auto look = [](Seen* seen, DialogScript::Step then) -> DialogScript::Step {
         return [seen, then](QWidget* w) {
             auto* d = qobject_cast<QFileDialog*>(w);
             QVERIFY(d);
-            *seen = {d->directory().absolutePath(), d->selectedNameFilter(),
-                     FileNameField(d)->text()};
+            *seen = {d->directory().absolutePath(),
+                     d->selectedNameFilter(),
+                     FileNameField(d)->text(),
+                     d->nameFilters(),
+                     d->fileMode(),
+                     !d->testOption(QFileDialog::DontConfirmOverwrite)};
             then(w);
         };
     };
@@ -684,11 +691,11 @@ void MainWindowTest::dialogsStartWhereTheyShould() {
     QCOMPARE(open2.Name, QStringLiteral("first.txt"));
     QCOMPARE(save2.Dir, QDir(Path("out")).absolutePath());
     QCOMPARE(save2.Name, QStringLiteral("first.enc"));
-    QCOMPARE(Form1->OpenDialog1->nameFilters(),
-             QStringList({"Text Files (*.txt)", "Executables (*.exe)", "All Files (*)"}));
-    QCOMPARE(Form1->SaveDialog1->nameFilters(), Form1->OpenDialog1->nameFilters());
-    QVERIFY(!Form1->SaveDialog1->testOption(QFileDialog::DontConfirmOverwrite));
-    QCOMPARE(Form1->OpenDialog1->fileMode(), QFileDialog::ExistingFile);
+    for (const Seen* seen : {&open1, &save1})
+        QCOMPARE(seen->Filters,
+                 QStringList({"Text Files (*.txt)", "Executables (*.exe)", "All Files (*)"}));
+    QVERIFY(save1.AsksBeforeReplacing);
+    QCOMPARE(open1.Mode, QFileDialog::ExistingFile);
 }
 
 void MainWindowTest::allFilesListsNamesWithoutADot() {
