@@ -1,6 +1,7 @@
 #include "ui/Main.h"
 
 #include "format/CodePage.h"
+#include "format/JobSettings.h"
 #include "format/Transforms.h"
 #include "ui/Application.h"
 #include "ui/Config.h"
@@ -159,11 +160,15 @@ void TForm1::StartCommand(Direction direction) {
     if (EncryptTimer->isActive() || DecryptTimer->isActive())
         return;
 
+    // In the code page the user's language had on the original platform,
+    // where their files were enciphered.
+    const std::u32string password = PasswordEdit->text().toStdU32String();
+    const int codePage = varnholt::CodePageOfEnvironment();
+    if (RefusedCharacters(direction, password, codePage))
+        return;
     // The sum as Level 2 takes it: already reduced to the shift, which the
-    // job's reduction keeps as it is. In the code page the user's language
-    // had on the original platform, where their files were enciphered.
-    varnholt::PasswordSum = varnholt::ShiftOfPassword(PasswordEdit->text().toStdU32String(),
-                                                      varnholt::CodePageOfEnvironment());
+    // job's reduction keeps as it is.
+    varnholt::PasswordSum = varnholt::ShiftOfPassword(password, codePage);
     Gauge1->SetProgress(0);
 
     const QString source = OpenDialog1->Execute(OpenInitialDir_, OpenFileName_);
@@ -203,6 +208,24 @@ void TForm1::StartCommand(Direction direction) {
     varnholt::StartJob(direction);
     JobProgress_->Started(varnholt::SourceSize);
     Lock();
+}
+
+bool TForm1::RefusedCharacters(Direction direction, std::u32string_view password, int codePage) {
+    // A character the code page lacks would count as '?', so that every
+    // password with such characters in the same places made the same file.
+    // Only that refusal of the common check applies here: the window still
+    // copies with no level or with an empty password, as it always did, and
+    // deciphers a file made with such a password, which counted as '?'.
+    if (!SubstitutionCheckBox->isChecked() || password.empty())
+        return false;
+    const varnholt::SettingsCheck check =
+        varnholt::CheckSettings(direction, {.Level1 = true, .Level2 = true}, password, codePage);
+    if (check.Refusal.empty())
+        return false;
+    QString text = QString::fromStdString(check.Refusal);
+    text[0] = text[0].toUpper();
+    ShowMessage(text + QLatin1Char('.'));
+    return true;
 }
 
 void TForm1::Lock() {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 class TFileDialogComponent;
 class TJobProgress;
@@ -45,6 +46,10 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
   private:
     void StartCommand(varnholt::Direction direction);
+    // Says which of the password's characters the code page lacks, when
+    // enciphering with Level 2; true if it did (the command goes no further).
+    bool RefusedCharacters(varnholt::Direction direction, std::u32string_view password,
+                           int codePage);
     void Lock();
     void Unlock();
     void SetCommandsEnabled(bool enabled);

@@ -105,6 +105,8 @@ class MainWindowTest : public QObject {
     void roundTripThroughTheWindow();
     void passwordTakesTheCodePageOfTheLanguage_data();
     void passwordTakesTheCodePageOfTheLanguage();
+    void characterOutsideTheCodePageIsNamed_data();
+    void characterOutsideTheCodePageIsNamed();
     void gaugeFollowsTheJob();
     void lockDuringAJobAndUnlockAfter_data();
     void lockDuringAJobAndUnlockAfter();
@@ -392,6 +394,55 @@ void MainWindowTest::passwordTakesTheCodePageOfTheLanguage() {
     const int shift = sum % 255;
     for (qsizetype i = 0; i < plain.size(); ++i)
         QCOMPARE(quint8(cipher[i]), quint8((quint8(plain[i]) + shift) % 256));
+}
+
+void MainWindowTest::characterOutsideTheCodePageIsNamed_data() {
+    // Enciphering, such a character would count as '?': every password with
+    // such characters in the same places would make the same file.
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("decrypt");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("Cyrillic, Western code page")
+        << QByteArray(TestsLocale) << "\u0434\u043e\u043c" << false
+        << "The password's 1st, 2nd and 3rd characters are not in windows-1252.";
+    QTest::newRow("one of them") << QByteArray(TestsLocale) << "a\u0434b" << false
+                                 << "The password's 2nd character is not in windows-1252.";
+    QTest::newRow("in its own code page")
+        << QByteArray("ru_RU.UTF-8") << "\u0434\u043e\u043c" << false << QString();
+    // A file made so by the window before still deciphers.
+    QTest::newRow("deciphering") << QByteArray(TestsLocale) << "\u0434\u043e\u043c" << true
+                                 << QString();
+}
+
+void MainWindowTest::characterOutsideTheCodePageIsNamed() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, password);
+    QFETCH(bool, decrypt);
+    QFETCH(QString, refusal);
+    auto restore = qScopeGuard([] { qputenv("LC_ALL", TestsLocale); });
+    qputenv("LC_ALL", locale);
+    QTest::mouseClick(Form1->SubstitutionCheckBox, Qt::LeftButton);
+    for (const QChar letter : password)
+        QTest::sendKeyEvent(QTest::Click, Form1->PasswordEdit, Qt::Key_unknown, QString(letter),
+                            Qt::NoModifier);
+    SeenBox seen;
+    DialogScript script;
+    if (refusal.isEmpty())
+        script.Add(CancelDialog());
+    else
+        script.Add(AnswerBox(QMessageBox::Ok, &seen));
+    PressKey(Form1->PasswordEdit, decrypt ? Qt::Key_D : Qt::Key_E);
+    QVERIFY(script.Done());
+    if (refusal.isEmpty()) {
+        QCOMPARE(script.Seen, QStringList({"OpenDialog1"}));
+    } else {
+        // Said before any file is chosen, so none is written.
+        QCOMPARE(script.Seen, QStringList({"MessageBox"}));
+        QCOMPARE(seen, RefusalBox(refusal));
+    }
+    QVERIFY(!JobRunning());
+    QVERIFY(Form1->EncryptButton->isEnabled());
 }
 
 void MainWindowTest::gaugeFollowsTheJob() {
