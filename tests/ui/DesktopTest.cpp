@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString DesktopId = QStringLiteral("org.example.varnholt.Varnholt");
+const QString DesktopId = QStringLiteral("invalid.varnholt.Varnholt");
 
 // A desktop's dock: it hears every launcher-entry update on the bus.
 class LauncherListener : public QObject {
