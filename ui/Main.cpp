@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -154,7 +156,21 @@ void TForm1::DecryptButtonClick() {
     Guarded([this] { StartCommand(Direction::Decrypt); });
 }
 
+void TForm1::ForgetHover() {
+    // A modal dialog takes the pointer's leave from the button it was over
+    // when the command started; without it the button stays drawn hovered.
+    for (QWidget* button :
+         {static_cast<QWidget*>(EncryptButton), static_cast<QWidget*>(DecryptButton)}) {
+        if (button->underMouse() &&
+            !button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            button->update();
+        }
+    }
+}
+
 void TForm1::StartCommand(Direction direction) {
+    const auto forget = qScopeGuard([this] { ForgetHover(); });
     // A shortcut can arrive while a job runs only if the lock failed; never
     // start a second job over the first one's files.
     if (EncryptTimer->isActive() || DecryptTimer->isActive())
@@ -290,6 +306,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
     EncryptTimer->stop();
     DecryptTimer->stop();
     EndProgram();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    // The focus shows whenever the window is active, not only after a Tab:
+    // Qt hides it while the focus came by activation, and the window is used
+    // from the keyboard, with Level 1 focused at start.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget* focused = focusWidget())
+            focused->update();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -42,10 +42,12 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void StartCommand(varnholt::Direction direction);
+    void ForgetHover();
     // Says which of the password's characters the code page lacks, when
     // enciphering with Level 2; true if it did (the command goes no further).
     bool RefusedCharacters(varnholt::Direction direction, std::u32string_view password,

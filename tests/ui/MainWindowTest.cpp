@@ -101,6 +101,7 @@ class MainWindowTest : public QObject {
     void windowHasItsFixedGeometryAndCaptions();
     void everyCaptionFits();
     void tabMovesBetweenTheLevelsAndThePassword();
+    void focusShowsFromTheStart();
     void levelTwoEnablesThePassword();
     void roundTripThroughTheWindow();
     void passwordTakesTheCodePageOfTheLanguage_data();
@@ -286,6 +287,16 @@ void MainWindowTest::tabMovesBetweenTheLevelsAndThePassword() {
              QStringList({"BitFlipperCheckBox", "SubstitutionCheckBox", "PasswordEdit"}));
     QCOMPARE(Form1->EncryptButton->focusPolicy(), Qt::NoFocus);
     QCOMPARE(Form1->DecryptButton->focusPolicy(), Qt::NoFocus);
+}
+
+void MainWindowTest::focusShowsFromTheStart() {
+    // Level 1 has the focus before any key is pressed, and it shows: the box
+    // is drawn otherwise than without it.
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                              static_cast<QWidget*>(Form1->BitFlipperCheckBox), PatienceMs);
+    const QImage focused = Form1->BitFlipperCheckBox->grab().toImage();
+    Form1->BitFlipperCheckBox->clearFocus();
+    QCOMPARE_NE(Form1->BitFlipperCheckBox->grab().toImage(), focused);
 }
 
 void MainWindowTest::levelTwoEnablesThePassword() {
