@@ -41,7 +41,8 @@ int main(int, char** argv) {
     qInstallMessageHandler(previous);
     // The desktop entry's id: desktops group the window with its launcher by
     // it (the Wayland app id), and the launcher entry's progress names it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.varnholt.Varnholt"));
+    // packaging/CMakeLists.txt says why it is this one.
+    QGuiApplication::setDesktopFileName(QStringLiteral("invalid.varnholt.Varnholt"));
     // The class in WM_CLASS, which the entry's StartupWMClass names; without
     // it the class follows the name the program was started by ("varnholt").
     QCoreApplication::setApplicationName(QStringLiteral("Varnholt"));

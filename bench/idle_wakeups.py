@@ -2,14 +2,18 @@
 """The idle window's wake-ups beside a busy folder, against a quiet one: the
 built program on its own Xvfb under openbox; an Open dialog is shown in a
 folder and cancelled, then another process makes and deletes a file there 50
-times a second. Prints the inotify watches the process still holds and, for
-10 s quiet and 10 s busy (twice, interleaved), the main thread's voluntary
-context switches (each a sleep it was woken from) and the processor time.
+times a second. The folder is the dialog's first, the executable's (a copy of
+the program is run from a scratch folder), or, with --elsewhere, one the
+dialog was moved to. Prints the inotify watches and folder-listing threads
+the process still holds and, for 10 s quiet and 10 s busy (twice,
+interleaved), the main thread's voluntary context switches (each a sleep it
+was woken from) and the processor time. The goal: at most 10 wake-ups in
+10 s, quiet or busy.
 
-Usage: bench/idle_wakeups.py [EXECUTABLE]   (default build/Varnholt)
+Usage: bench/idle_wakeups.py [--elsewhere] [EXECUTABLE]   (default build/Varnholt)
 Needs Xvfb, openbox, xdotool and xprop (scripts/setup test installs them).
 """
-import functools, os, subprocess, sys, tempfile, time
+import functools, os, shutil, subprocess, sys, tempfile, time
 print = functools.partial(print, flush=True)
 
 def run(env, *args):
@@ -37,6 +41,16 @@ def cpu_ms(pid):
     return (int(fields[11]) + int(fields[12])) * 1000 // os.sysconf("SC_CLK_TCK")
 
 
+def gatherers(pid):
+    """The threads that list folders for a file dialog (Qt names them by class)."""
+    n = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            n += open(f"/proc/{pid}/task/{task}/comm").read().startswith("QFileInfoGather")
+        except OSError:
+            pass
+    return n
+
 def watches(pid):
     n = 0
     for fd in os.listdir(f"/proc/{pid}/fd"):
@@ -47,7 +61,10 @@ def watches(pid):
             pass
     return n
 
-exe = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+args = sys.argv[1:]
+elsewhere = "--elsewhere" in args
+args = [a for a in args if a != "--elsewhere"]
+exe = os.path.abspath(args[0] if args else
                       os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build",
                                    "Varnholt"))
 started = []
@@ -55,6 +72,10 @@ with tempfile.TemporaryDirectory(prefix="varnholt-idle-") as home:
     busy = os.path.join(home, "busy")
     os.mkdir(busy)
     open(os.path.join(busy, "seen.txt"), "w").close()
+    if not elsewhere:
+        # The dialog's first folder is the program's own: run a copy from it.
+        shutil.copy(exe, busy)
+        exe = os.path.join(busy, os.path.basename(exe))
     try:
         r, w = os.pipe()
         started.append(subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24",
@@ -74,8 +95,9 @@ with tempfile.TemporaryDirectory(prefix="varnholt-idle-") as home:
         run(env, "xdotool", "key", "ctrl+e")
         wait_for("Open dialog", lambda: find("^Open$"))
         time.sleep(1)
-        run(env, "xdotool", "type", "--delay", "30", busy)
-        run(env, "xdotool", "key", "Return")
+        if elsewhere:
+            run(env, "xdotool", "type", "--delay", "30", busy)
+            run(env, "xdotool", "key", "Return")
         time.sleep(2)
         # Escape closes the name field's completion first, then the dialog.
         def closed():
@@ -86,7 +108,9 @@ with tempfile.TemporaryDirectory(prefix="varnholt-idle-") as home:
         wait_for("the dialog to close", closed)
         time.sleep(2)
         pid = app.pid
-        print(f"inotify watches after the dialog closed: {watches(pid)}")
+        print("the dialog's folder:", "another one" if elsewhere else "its first, the executable's")
+        print(f"inotify watches after the dialog closed: {watches(pid)}, "
+              f"folder-listing threads: {gatherers(pid)}")
         for label, churn in (("quiet", False), ("busy", True), ("quiet", False), ("busy", True)):
             churner = None
             if churn:

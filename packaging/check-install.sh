@@ -47,7 +47,7 @@ relations() {
 if [[ ${1-} == --debs ]]; then
     dir=$2
     bindir=/usr/bin datadir=/usr/share helpdir=/usr/share/varnholt helpname=varnholt.html
-    appid=org.example.varnholt.Varnholt
+    appid=invalid.varnholt.Varnholt
     debs=("$dir"/varnholt_*.deb)
     cli_debs=("$dir"/varnholt-cli_*.deb)
     [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || { echo "not one varnholt_*.deb in $dir"; exit 1; }

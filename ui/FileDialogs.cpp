@@ -6,12 +6,13 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QUrl>
@@ -175,15 +176,6 @@ const QStringList& DialogFilters() {
     return filters;
 }
 
-// A dialog's listing watches every folder it has shown, from a watcher on
-// the user-interface thread: hidden, it would still wake the program at each
-// change there. Off while the dialog is not shown; a dialog that is shown
-// again is a new one, whose listing is read afresh and watched.
-void StopWatching(QFileDialog* dialog) {
-    for (auto* model : dialog->findChildren<QFileSystemModel*>())
-        model->setOption(QFileSystemModel::DontWatchForChanges);
-}
-
 // Centres the dialog's frame over the window's, on the window's screen. The
 // window starts near the screen's corner, where a dialog of Qt's size would
 // stick out and be pushed into the corner; there the dialog is made as much
@@ -213,12 +205,12 @@ QSize PlaceOver(QWidget* dialog, QWidget* window, QSize wanted) {
     return size;
 }
 
-// The size the user last gave a dialog, and the one it was given when placed.
-constexpr char WantedSize[] = "varnholtWantedSize";
-constexpr char PlacedSize[] = "varnholtPlacedSize";
-
 TFileDialog* NewFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode,
                            const QString& folder) {
+    // Qt makes the desktop's own dialog alongside its own, hidden, from the
+    // start unless told not to before the first dialog is made: a GTK one
+    // lists and watches the first folder it is given for as long as it lives.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     auto* dialog = new TFileDialog(parent, QString(), folder);
     dialog->setObjectName(name);
     // Qt's own dialog behaves the same on every desktop: filters, initial
@@ -237,30 +229,23 @@ TFileDialog* NewFileDialog(QWidget* parent, const QString& name, QFileDialog::Ac
 
 } // namespace
 
-QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
-    TFileDialog* dialog =
-        NewFileDialog(parent, QLatin1String(name), mode, QCoreApplication::applicationDirPath());
-    StopWatching(dialog);
-    return dialog;
+TFileDialogComponent::TFileDialogComponent(QWidget* owner, const char* name,
+                                           QFileDialog::AcceptMode mode)
+    : QObject(owner), Owner_(owner), Mode_(mode) {
+    setObjectName(QLatin1String(name));
 }
 
-QString RunFileDialog(QFileDialog*& dialog, const QString& initialDir, const QString& lastName) {
-    QFileDialog* used = dialog;
-    dialog =
-        NewFileDialog(used->parentWidget(), used->objectName(), used->acceptMode(), initialDir);
-    // What the user chose in the last one: the list or the details, its size.
-    dialog->setViewMode(used->viewMode());
-    // A size only the user can have made stays wanted, wherever the window is.
-    QSize wanted = used->property(WantedSize).toSize();
-    if (used->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
-        used->size() != used->property(PlacedSize).toSize())
-        wanted = used->size();
-    if (!wanted.isValid())
-        wanted = dialog->sizeHint();
-    delete used;
-    dialog->setProperty(WantedSize, wanted);
-    dialog->setProperty(PlacedSize, PlaceOver(dialog, dialog->parentWidget()->window(), wanted));
+QStringList TFileDialogComponent::Filters() {
+    return DialogFilters();
+}
 
+QString TFileDialogComponent::Execute(const QString& initialDir, const QString& lastName) {
+    QPointer<TFileDialog> dialog = NewFileDialog(Owner_, objectName(), Mode_, initialDir);
+    // What the user chose in the last one: the list or the details, its size.
+    if (ViewMode_)
+        dialog->setViewMode(*ViewMode_);
+    const QSize wanted = Wanted_.isValid() ? Wanted_ : dialog->sizeHint();
+    const QSize placed = PlaceOver(dialog, Owner_->window(), wanted);
     dialog->setDirectory(initialDir);
     // Made anew at each opening: a folder made since the last one shows up.
     dialog->setSidebarUrls(SidebarFolders());
@@ -268,10 +253,25 @@ QString RunFileDialog(QFileDialog*& dialog, const QString& initialDir, const QSt
     // An absolute name also opens its own folder, as the old dialogs did.
     if (!lastName.isEmpty())
         dialog->selectFile(lastName);
+    Shown_ = dialog;
     const int answer = dialog->exec();
-    StopWatching(dialog);
-    if (answer != QDialog::Accepted)
+    // The window, and this with it, may have gone while the dialog was up.
+    if (!dialog)
         return {};
+    Shown_ = nullptr;
+    ViewMode_ = dialog->viewMode();
+    // A size only the user can have made stays wanted, wherever the window is.
+    Wanted_ = dialog->size() != placed ? dialog->size() : wanted;
     const QStringList files = dialog->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    // Its listing, the thread that reads it and the folders it watches go
+    // with it: nothing of a closed dialog wakes the idle program.
+    delete dialog;
+    // Qt's dialog leaves its folder and history behind for the next one,
+    // which then was seen never to list a folder typed into its name field:
+    // each dialog starts afresh, from what this component keeps.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+        .remove(QStringLiteral("FileDialog"));
+    if (answer != QDialog::Accepted || files.isEmpty())
+        return {};
+    return files.first();
 }

@@ -3,7 +3,9 @@
 #include "ui/LauncherEntry.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLocale>
+#include <QToolTip>
 
 #include "format/Progress.h"
 
@@ -87,7 +89,12 @@ void TJobProgress::ShowDetail(bool running) {
         static_cast<double>(std::max<qint64>(1, Clock_.elapsed())) / 1000.0;
     const qint64 secondsLeft = running ? varnholt::SecondsLeft(Done_, Total_, elapsedSeconds) : -1;
     const QString text = Describe(Done_, Total_, running ? secondsLeft : -1);
+    // A tooltip already up shows the new words: it was shown once, when the
+    // pointer came to rest, and would keep the bytes of that moment.
+    const bool tipShown = QToolTip::isVisible() && QToolTip::text() == Gauge_->toolTip();
     Gauge_->setToolTip(text);
+    if (tipShown)
+        QToolTip::showText(QCursor::pos(), text, Gauge_, Gauge_->rect());
     Gauge_->setAccessibleDescription(text);
     SinceDetail_.start();
 }

@@ -1,8 +1,10 @@
 #include "ui/Look.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace {
 
@@ -20,6 +22,23 @@ class TCheckBoxStyle : public QProxyStyle {
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
+    }
+
+    // The box's square drawn over with the text's colour: a dark theme's own
+    // square, dark grey on a dark window, barely shows.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox)
+            return;
+        QColor ink = option->palette.color(QPalette::WindowText);
+        ink.setAlphaF(0.6f);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(ink);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
     }
 };
 

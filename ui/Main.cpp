@@ -1,6 +1,7 @@
 #include "ui/Main.h"
 
 #include "format/CodePage.h"
+#include "format/JobSettings.h"
 #include "format/Transforms.h"
 #include "ui/Application.h"
 #include "ui/Config.h"
@@ -10,6 +11,7 @@
 #include "ui/Gauge.h"
 #include "ui/JobProgress.h"
 #include "ui/Look.h"
+#include "ui/PasswordEvents.h"
 #include "ui/TickTimer.h"
 #include "ui/Unit2.h"
 #include "ui/WindowFrame.h"
@@ -17,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -68,11 +72,12 @@ TForm1::TForm1(QWidget* parent)
     // face and would cut the colon off in an Arial-metric one.
     Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
     PasswordEdit->installEventFilter(this);
+    KeepPasswordsInTheirFields();
 
     JobProgress_ = new TJobProgress(this, Gauge1);
 
-    OpenDialog1 = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
-    SaveDialog1 = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
+    OpenDialog1 = new TFileDialogComponent(this, "OpenDialog1", QFileDialog::AcceptOpen);
+    SaveDialog1 = new TFileDialogComponent(this, "SaveDialog1", QFileDialog::AcceptSave);
 
     EncryptTimer = new TTickTimer(this);
     EncryptTimer->setObjectName(QStringLiteral("EncryptTimer"));
@@ -151,20 +156,38 @@ void TForm1::DecryptButtonClick() {
     Guarded([this] { StartCommand(Direction::Decrypt); });
 }
 
+void TForm1::ForgetHover() {
+    // A modal dialog takes the pointer's leave from the button it was over
+    // when the command started; without it the button stays drawn hovered.
+    for (QWidget* button :
+         {static_cast<QWidget*>(EncryptButton), static_cast<QWidget*>(DecryptButton)}) {
+        if (button->underMouse() &&
+            !button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            button->update();
+        }
+    }
+}
+
 void TForm1::StartCommand(Direction direction) {
+    const auto forget = qScopeGuard([this] { ForgetHover(); });
     // A shortcut can arrive while a job runs only if the lock failed; never
     // start a second job over the first one's files.
     if (EncryptTimer->isActive() || DecryptTimer->isActive())
         return;
 
+    // In the code page the user's language had on the original platform,
+    // where their files were enciphered.
+    const std::u32string password = PasswordEdit->text().toStdU32String();
+    const int codePage = varnholt::CodePageOfEnvironment();
+    if (RefusedCharacters(direction, password, codePage))
+        return;
     // The sum as Level 2 takes it: already reduced to the shift, which the
-    // job's reduction keeps as it is. In the code page the user's language
-    // had on the original platform, where their files were enciphered.
-    varnholt::PasswordSum = varnholt::ShiftOfPassword(PasswordEdit->text().toStdU32String(),
-                                                      varnholt::CodePageOfEnvironment());
+    // job's reduction keeps as it is.
+    varnholt::PasswordSum = varnholt::ShiftOfPassword(password, codePage);
     Gauge1->SetProgress(0);
 
-    const QString source = RunFileDialog(OpenDialog1, OpenInitialDir_, OpenFileName_);
+    const QString source = OpenDialog1->Execute(OpenInitialDir_, OpenFileName_);
     if (source.isEmpty())
         return;
     OpenFileName_ = source;
@@ -172,7 +195,7 @@ void TForm1::StartCommand(Direction direction) {
 
     varnholt::OpenSource(QFile::encodeName(source).toStdString());
     try {
-        const QString dest = RunFileDialog(SaveDialog1, SaveInitialDir_, SaveFileName_);
+        const QString dest = SaveDialog1->Execute(SaveInitialDir_, SaveFileName_);
         if (dest.isEmpty()) {
             varnholt::AbandonJob();
             return;
@@ -201,6 +224,24 @@ void TForm1::StartCommand(Direction direction) {
     varnholt::StartJob(direction);
     JobProgress_->Started(varnholt::SourceSize);
     Lock();
+}
+
+bool TForm1::RefusedCharacters(Direction direction, std::u32string_view password, int codePage) {
+    // A character the code page lacks would count as '?', so that every
+    // password with such characters in the same places made the same file.
+    // Only that refusal of the common check applies here: the window still
+    // copies with no level or with an empty password, as it always did, and
+    // deciphers a file made with such a password, which counted as '?'.
+    if (!SubstitutionCheckBox->isChecked() || password.empty())
+        return false;
+    const varnholt::SettingsCheck check =
+        varnholt::CheckSettings(direction, {.Level1 = true, .Level2 = true}, password, codePage);
+    if (check.Refusal.empty())
+        return false;
+    QString text = QString::fromStdString(check.Refusal);
+    text[0] = text[0].toUpper();
+    ShowMessage(text + QLatin1Char('.'));
+    return true;
 }
 
 void TForm1::Lock() {
@@ -265,6 +306,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
     EncryptTimer->stop();
     DecryptTimer->stop();
     EndProgram();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    // The focus shows whenever the window is active, not only after a Tab:
+    // Qt hides it while the focus came by activation, and the window is used
+    // from the keyboard, with Level 1 focused at start.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget* focused = focusWidget())
+            focused->update();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -10,8 +10,9 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
-class QFileDialog;
+class TFileDialogComponent;
 class TJobProgress;
 class TTickTimer;
 
@@ -23,8 +24,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QFileDialog* OpenDialog1;
-    QFileDialog* SaveDialog1;
+    TFileDialogComponent* OpenDialog1;
+    TFileDialogComponent* SaveDialog1;
     TTickTimer* EncryptTimer;
     TTickTimer* DecryptTimer;
 
@@ -41,10 +42,16 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void StartCommand(varnholt::Direction direction);
+    void ForgetHover();
+    // Says which of the password's characters the code page lacks, when
+    // enciphering with Level 2; true if it did (the command goes no further).
+    bool RefusedCharacters(varnholt::Direction direction, std::u32string_view password,
+                           int codePage);
     void Lock();
     void Unlock();
     void SetCommandsEnabled(bool enabled);

@@ -11,6 +11,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 TAboutBox* AboutBox = nullptr;
 
 int FadeRed = 0;
@@ -32,15 +34,22 @@ QFont ButtonFont() {
 // right of its panel grows leftwards, keeping its right edge.
 enum class Grow { Right, Left };
 
+// Room kept between a right-aligned caption and its panel's bevel, so that it
+// does not touch the bevel at any scale.
+constexpr int BevelGap = 2;
+
 void GrowToFit(QLabel* label, Grow grow = Grow::Right) {
     QRect geometry = label->geometry();
+    if (grow == Grow::Left && label->parentWidget())
+        geometry.setRight(
+            std::min(geometry.right(), label->parentWidget()->width() - 3 - BevelGap));
     const int need = label->fontMetrics().horizontalAdvance(label->text());
-    if (need <= geometry.width())
-        return;
-    if (grow == Grow::Left)
-        geometry.setLeft(geometry.right() + 1 - need);
-    else
-        geometry.setWidth(need);
+    if (need > geometry.width()) {
+        if (grow == Grow::Left)
+            geometry.setLeft(geometry.right() + 1 - need);
+        else
+            geometry.setWidth(need);
+    }
     label->setGeometry(geometry);
 }
 

@@ -250,6 +250,8 @@ class AboutBoxTest : public QObject {
                 qPrintable(label->text()));
         }
         QVERIFY(box->ProductName->geometry().right() < box->Version->geometry().left());
+        // The version, on the panel's right, keeps clear of its bevel.
+        QVERIFY(box->Version->geometry().right() <= box->Panel2->width() - 5);
         const QFontMetrics ok(box->OKButton->font());
         QVERIFY(box->OKButton->font().bold());
         QVERIFY(ok.horizontalAdvance("OK") < box->OKButton->width());

@@ -8,6 +8,9 @@ pyatspi as a screen reader does, enciphers a file through the two dialogs
 with xdotool, and checks that the gauge is a progress bar named "Progress"
 with a value from 0 to 100 that rises during the job to 100 and is
 announced as it changes, and that the other controls keep their names.
+Before the job a password is typed, erased in part and typed over from the
+keyboard: no text event and no text call of the field may carry any of its
+characters, only as many masks.
 
 Usage: e2e_atspi.py PATH_TO_VARNHOLT
 Exits 77 (skipped) when pyatspi, Xvfb, xdotool, xprop or openbox is missing,
@@ -64,6 +67,55 @@ def walk(node):
         child = node.getChildAtIndex(i)
         if child is not None:
             yield from walk(child)
+
+
+def password_events(run, main_window, program_node):
+    """Types a password as a user does and listens to every text event of the
+    program meanwhile: the field's own carry only masks, no event anything
+    typed."""
+    field = poll("the password field", lambda: next(
+        (n for n in walk(program_node) if n.getRoleName() == "password text"), None))
+    if field.name != "Password":
+        raise Failure(f"the password field is named {field.name!r}")
+    typed = "Zq9xy"
+    events = []
+
+    def hear(event):
+        events.append((event.type, event.source, event.any_data))
+
+    kinds = ("object:text-changed", "object:text-selection-changed",
+             "object:text-caret-moved", "object:text-attributes-changed")
+    for kind in kinds:
+        pyatspi.Registry.registerEventListener(hear, kind)
+    try:
+        run("xdotool", "windowactivate", "--sync", main_window)
+        # Level 1 has the focus at start: Tab to Level 2, tick it, Tab on.
+        run("xdotool", "key", "--delay", "50", "Tab", "space", "Tab")
+        poll("the field's focus", lambda: field.getState().contains(pyatspi.STATE_FOCUSED))
+        run("xdotool", "type", "--delay", "50", "Zq9")
+        run("xdotool", "key", "--delay", "50", "BackSpace", "shift+Home")
+        run("xdotool", "type", "--delay", "50", "xy")
+
+        def changes():
+            return [e for e in events if e[0].startswith("object:text-changed")
+                    and e[1] == field]
+        # Three typed, one erased, the selection typed over: x replaces it.
+        poll("the field's text events", lambda: len(changes()) >= 7)
+        poll("the field's two characters", lambda: field.queryText().characterCount == 2)
+    finally:
+        for kind in kinds:
+            pyatspi.Registry.deregisterEventListener(hear, kind)
+    for kind, source, data in events:
+        if isinstance(data, str) and any(c in data for c in typed):
+            raise Failure(f"{kind} carries {data!r}")
+        if source == field and kind.startswith("object:text-changed") and set(data) != {"*"}:
+            raise Failure(f"{kind} carries {data!r}, not masks")
+    text = field.queryText()
+    for what, value in (("text", text.getText(0, -1)),
+                        ("text at 0", text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_CHAR)[0])):
+        if any(c in value for c in typed):
+            raise Failure(f"the field's {what} is {value!r}")
+    print(f"password: {len(events)} text events, none with a typed character")
 
 
 def main():
@@ -136,6 +188,8 @@ def main():
             if (value.minimumValue, value.maximumValue, value.currentValue) != (0, 100, 0):
                 raise Failure(f"gauge's value {value.currentValue} in "
                               f"{value.minimumValue}..{value.maximumValue}, not 0 in 0..100")
+
+            password_events(run, main_window, program_node)
 
             heard = []
 

@@ -193,6 +193,8 @@ class Program:
         env = dict(
             desktop.env,
             QT_QPA_PLATFORM="xcb",
+            # The password's code page follows the language: Windows-1252 here.
+            LC_ALL="C.UTF-8",
             HOME=workdir,
             PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""),
         )
@@ -258,9 +260,20 @@ class Program:
         box = self.wait_window(f'an error box titled "{APP_TITLE}" for {what}', APP_TITLE)
         self.desktop.keys(box, "Return")
         self.wait_gone("the error box", box)
-        time.sleep(0.5)
-        if self.others():
-            raise Failure(f"{what}: a window stayed open after the error box")
+        self.expect_alone(f"{what}: after the error box")
+
+    def expect_alone(self, what, shortcut="ctrl+e"):
+        """Nothing else comes up: a window that the last command would still
+        show is shown before the program reads its next key, so the source
+        dialog that the next command opens must come up alone."""
+        self.desktop.keys(self.main, shortcut)
+        came = poll(f"the source dialog ({what})", self.others)
+        if len(came) != 1 or self.desktop.title(next(iter(came))) != "Open":
+            titles = ", ".join(self.desktop.title(w) for w in came)
+            raise Failure(f"{what}: {titles} came up, not the source dialog alone")
+        dialog = next(iter(came))
+        self.desktop.keys(dialog, "Escape")
+        self.wait_gone("the source dialog", dialog)
 
     def expect_usable(self, what):
         """The window takes the next command: Ctrl+E opens the source dialog."""
@@ -369,6 +382,23 @@ def check_round_trip(program, work):
         raise Failure("the source was changed")
 
 
+def check_refused_character(program):
+    """Level 2 is on with PASSWORD typed: a password of letters the code page
+    lacks is refused when enciphering, before any dialog, and deciphering
+    still asks for the files."""
+    program.click_control(PASSWORD_AT)
+    program.desktop.keys(program.main, "End", *["BackSpace"] * len(PASSWORD))
+    program.desktop.type_text(program.main, "\u0434\u043e\u043c")
+    program.desktop.keys(program.main, "ctrl+e")
+    box = program.wait_window(f'the refusal titled "{APP_TITLE}"', APP_TITLE)
+    program.desktop.keys(box, "Return")
+    program.wait_gone("the refusal", box)
+    program.expect_alone("deciphering with that password", "ctrl+d")
+    program.click_control(PASSWORD_AT)
+    program.desktop.keys(program.main, "End", *["BackSpace"] * 3)
+    program.desktop.type_text(program.main, PASSWORD)
+
+
 def check_typed_text_names(program, work):
     # A keyboard user's day in their home folder: text files, full paths
     # typed; the second command's source in a subfolder of the first's, the
@@ -399,9 +429,8 @@ def check_unreadable_source(program, work):
     box = program.wait_window(f'an error box titled "{APP_TITLE}"', APP_TITLE)
     program.desktop.keys(box, "Return")
     program.wait_gone("the error box", box)
-    time.sleep(0.5)  # no destination dialog may follow
-    if program.others():
-        raise Failure("a window stayed open after the error box")
+    # No destination dialog may follow.
+    program.expect_alone("after the error box for the pipe")
     if os.path.exists(dest) or program.open_files({fifo}):
         raise Failure("the failed command left something behind")
 
@@ -441,22 +470,24 @@ def check_ctrl_d_in_the_dialog(program, work):
     dialog = program.wait_window("the source dialog")
     program.desktop.keys(dialog, "ctrl+a")
     program.desktop.type_text(dialog, victim)
-    time.sleep(0.5)  # the list selects the typed file
+    # The name's completion comes up once the list has found and selected
+    # the typed file (it carries the application's title).
+    def completion():
+        return {w for w in program.others() - {dialog} if program.desktop.title(w) == APP_TITLE}
+    popup = poll("the name's completion", completion)
     program.desktop.keys(dialog, "ctrl+d")
-    time.sleep(1.0)
-    # A question has a title of its own; the name completer's list, also new,
-    # carries the application's.
-    asked = [
-        w for w in program.others() - {dialog} if program.desktop.title(w) not in ("", APP_TITLE)
-    ]
+    # One more letter, read after Ctrl+D: the completion goes (no name
+    # matches), unless a question that Ctrl+D raised has taken the keys.
+    program.desktop.type_text(dialog, "x")
+
+    def asked_or_read():
+        asked = [w for w in program.others() - {dialog}
+                 if program.desktop.title(w) not in ("", APP_TITLE)]
+        return asked or not (completion() & popup) and ["read"]
+    asked = [w for w in poll("the key after Ctrl+D", asked_or_read) if w != "read"]
     for window in asked:
         program.desktop.keys(window, "Escape")
-    # Escape closes the completer's list first, then the dialog.
-    for _ in range(3):
-        if dialog not in program.desktop.visible(program.proc.pid):
-            break
-        program.desktop.keys(dialog, "Escape")
-        time.sleep(0.3)
+    program.desktop.keys(dialog, "Escape")
     program.wait_gone("the source dialog", dialog)
     if asked or not os.path.exists(victim):
         titles = ", ".join(program.desktop.title(w) for w in asked)
@@ -536,8 +567,9 @@ def check_fixed_size(desktop, window, what):
     for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"):
         if action in allowed:
             raise Failure(f"the window manager allows the {what} {action}: {allowed}")
+    # --sync waits for the resize itself (xdotool gives up after a while when
+    # none comes): a resize that the window manager allowed shows here.
     desktop.xdo("windowsize", "--sync", window, "400", "300")
-    time.sleep(0.3)
     after = desktop.geometry(window)
     if (after["WIDTH"], after["HEIGHT"]) != (before["WIDTH"], before["HEIGHT"]):
         raise Failure(f"the {what} was resized to {after['WIDTH']}x{after['HEIGHT']}")
@@ -635,6 +667,8 @@ def main():
             print("ok: the main window shows the application icon")
             check_round_trip(program, work)
             print("ok: Ctrl+E and Ctrl+D through the dialogs give dd|tr's bytes and back")
+            check_refused_character(program)
+            print("ok: a password character outside the code page is refused before any dialog")
             check_unreadable_source(program, work)
             print("ok: an unreadable source gives an error box and no destination")
             check_fifo_destination(program, work)

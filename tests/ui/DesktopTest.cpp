@@ -18,6 +18,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <algorithm>
@@ -25,7 +26,7 @@
 
 namespace {
 
-const QString DesktopId = QStringLiteral("org.example.varnholt.Varnholt");
+const QString DesktopId = QStringLiteral("invalid.varnholt.Varnholt");
 
 // A desktop's dock: it hears every launcher-entry update on the bus.
 class LauncherListener : public QObject {
@@ -87,6 +88,7 @@ class DesktopTest : public QObject {
     void launcherShowsTheJobAndIsClearedAtItsEnd();
     void exitDuringAJobClearsTheLauncher();
     void gaugeDescribesBytesAndTimeLeft();
+    void shownTooltipFollowsTheGauge();
     void screenReaderReadsTheJobsProgress();
     void descriptionWords_data();
     void descriptionWords();
@@ -189,6 +191,24 @@ void DesktopTest::gaugeDescribesBytesAndTimeLeft() {
     QVERIFY(RunUntil([] { return !JobRunning(); }));
     QCOMPARE(gauge->text(QAccessible::Description), QStringLiteral("2,048,000 of 2,048,000 bytes"));
     QCOMPARE(Form1->Gauge1->toolTip(), QStringLiteral("2,048,000 of 2,048,000 bytes"));
+}
+
+void DesktopTest::shownTooltipFollowsTheGauge() {
+    StartJob(2000 * 1024);
+    // The pointer comes to rest over the gauge: the desktop asks for its tip.
+    const QPoint middle = Form1->Gauge1->rect().center();
+    QHelpEvent ask(QEvent::ToolTip, middle, Form1->Gauge1->mapToGlobal(middle));
+    QCoreApplication::sendEvent(Form1->Gauge1, &ask);
+    QVERIFY(QToolTip::isVisible());
+    const QString first = QToolTip::text();
+    QVERIFY2(first.contains(" of 2,048,000 bytes"), qPrintable(first));
+    // While it stays up, it moves on with the job.
+    QVERIFY(RunUntil([&] { return QToolTip::text() != first || !JobRunning(); }));
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), Form1->Gauge1->toolTip());
+    QVERIFY2(QToolTip::text() != first, qPrintable(first));
+    QToolTip::hideText();
+    QVERIFY(RunUntil([] { return !JobRunning(); }));
 }
 
 void DesktopTest::screenReaderReadsTheJobsProgress() {

@@ -5,6 +5,7 @@
 #include "tests/Patience.h"
 #include "tests/ui/DialogScript.h"
 #include "tests/ui/ProgramWindows.h"
+#include "ui/FileDialogs.h"
 #include "ui/Main.h"
 #include "ui/TickTimer.h"
 #include "ui/Unit2.h"
@@ -17,11 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -103,45 +101,6 @@ void KeyIntoDialog(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, char text 
     QTest::qWait(20);
 }
 
-// How often this thread has gone to sleep so far: each time its event loop
-// waits for something to happen and is woken again counts one.
-long long MainThreadSleeps() {
-    std::ifstream status("/proc/self/task/" + std::to_string(::getpid()) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-            return std::stoll(line.substr(line.find(':') + 1));
-    }
-    return -1;
-}
-
-// The times the idle event loop wakes in the given span while, if churn is
-// set, another thread makes and deletes a file in folder 50 times a second.
-long long WakeUpsWhile(const QString& folder, bool churn, int spanMs) {
-    std::atomic<bool> stop = false;
-    std::thread churner;
-    if (churn) {
-        churner = std::thread([&] {
-            const QByteArray name = QFile::encodeName(folder + "/churn.tmp");
-            while (!stop) {
-                if (FILE* f = std::fopen(name.constData(), "w"))
-                    std::fclose(f);
-                ::unlink(name.constData());
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-    }
-    QEventLoop loop;
-    QTimer::singleShot(spanMs, &loop, &QEventLoop::quit);
-    const long long before = MainThreadSleeps();
-    loop.exec();
-    const long long wakeUps = MainThreadSleeps() - before;
-    stop = true;
-    if (churner.joinable())
-        churner.join();
-    return wakeUps;
-}
-
 // The folders the process asks the kernel to watch, over all its inotify
 // instances.
 int InotifyWatches() {
@@ -158,6 +117,26 @@ int InotifyWatches() {
             watches += line.rfind("inotify wd:", 0) == 0;
     }
     return watches;
+}
+
+// The threads that list folders for a dialog: Qt names each after its
+// class, cut to the kernel's 15 characters.
+int GathererThreads() {
+    int threads = 0;
+    for (const QString& task :
+         QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream comm("/proc/self/task/" + task.toStdString() + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        threads += name.rfind("QFileInfoGather", 0) == 0;
+    }
+    return threads;
+}
+
+// The rows the dialog's file list shows so far.
+int Listed(QFileDialog* dialog) {
+    QAbstractItemView* view = FileList(dialog);
+    return view ? view->model()->rowCount(view->rootIndex()) : 0;
 }
 
 enum class TTyped { Taken, Stays };
@@ -208,7 +187,8 @@ class FileDialogTest : public QObject {
     void sideBarOffersTheProgramsFolderAndTheUsersOwn();
     void dialogsOpenCentredOverTheWindow_data();
     void dialogsOpenCentredOverTheWindow();
-    void closedDialogLeavesTheIdleWindowAsleep();
+    void closedDialogLeavesNothingWatching_data();
+    void closedDialogLeavesNothingWatching();
 
   private:
     QTemporaryDir Dir_;
@@ -269,15 +249,14 @@ void FileDialogTest::listingAFolderReadsNoneOfItsFiles() {
         }
         QTest::keyClick(w, Qt::Key_Escape);
     };
-    for (QFileDialog* dialog : {Form1->OpenDialog1, Form1->SaveDialog1}) {
+    for (TFileDialogComponent* dialog : {Form1->OpenDialog1, Form1->SaveDialog1}) {
         opened.clear();
         DialogScript script{look};
-        dialog->open();
-        QTRY_VERIFY_WITH_TIMEOUT(script.Done(), PatienceMs);
+        QVERIFY(dialog->Execute(folder, {}).isEmpty());
+        QVERIFY(script.Done());
         QVERIFY2(opened.isEmpty(),
                  qPrintable(dialog->objectName() + " read: " + opened.join(", ")));
         QVERIFY2(!reportType.contains("PDF"), qPrintable(reportType));
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), PatienceMs);
     }
 }
 
@@ -402,11 +381,16 @@ void FileDialogTest::typedNameIsTaken() {
     DialogScript script;
     if (throughTheFolder)
         script.Add(TypeName(folder, TTyped::Stays));
-    script.Add(TypeName(typed.contains('/') ? home.filePath(typed) : typed));
+    QStringList chosen;
+    script.Add([&](QWidget* w) {
+        TypeName(typed.contains('/') ? home.filePath(typed) : typed)(w);
+        // Closed, and still there until its command goes on.
+        chosen = qobject_cast<QFileDialog*>(w)->selectedFiles();
+    });
     script.Add(CancelDialog());
     Form1->EncryptButtonClick();
     QVERIFY(script.Done());
-    QCOMPARE(Form1->OpenDialog1->selectedFiles(), QStringList(folder + "/three.txt"));
+    QCOMPARE(chosen, QStringList(folder + "/three.txt"));
 }
 
 void FileDialogTest::saveDialogRefusesAMissingFolder() {
@@ -510,41 +494,40 @@ void FileDialogTest::dialogsOpenCentredOverTheWindow() {
     }
 }
 
-void FileDialogTest::closedDialogLeavesTheIdleWindowAsleep() {
-    // A folder the Open dialog showed and that another program then keeps
-    // busy, making and deleting files.
-    const QString folder = Path("busy");
+void FileDialogTest::closedDialogLeavesNothingWatching_data() {
+    QTest::addColumn<bool>("elsewhere");
+    // The folder every dialog first opens in, as a user meets it.
+    QTest::newRow("the executable's folder") << false;
+    QTest::newRow("another folder") << true;
+}
+
+void FileDialogTest::closedDialogLeavesNothingWatching() {
+    QFETCH(bool, elsewhere);
+    const QString folder = Path("elsewhere");
     QDir().mkpath(folder);
     WriteFile(folder + "/seen.txt", "seen");
-    {
-        // Gone before the count: the script polls for dialogs.
-        DialogScript script{[&](QWidget* w) {
-            auto cancel = CancelIfStillUp(w);
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            QVERIFY(dialog);
-            ShowFolder(dialog, folder, {"seen.txt"});
-            QTest::keyClick(w, Qt::Key_Escape);
-        }};
-        Form1->EncryptButtonClick();
-        QVERIFY(script.Done());
+    for (const auto command : {&TForm1::EncryptButtonClick, &TForm1::DecryptButtonClick}) {
+        {
+            // Gone before the checks: the script polls for dialogs.
+            DialogScript script{[&](QWidget* w) {
+                auto cancel = CancelIfStillUp(w);
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                QVERIFY(dialog);
+                if (elsewhere)
+                    ShowFolder(dialog, folder, {"seen.txt"});
+                else
+                    QTRY_VERIFY_WITH_TIMEOUT(Listed(dialog) > 0, PatienceMs);
+                QTest::keyClick(w, Qt::Key_Escape);
+            }};
+            (Form1->*command)();
+            QVERIFY(script.Done());
+        }
+        // What the closed dialog still asks the kernel to tell it, and what
+        // would read the folder again: nothing.
+        QCOMPARE(InotifyWatches(), 0);
+        QCOMPARE(GathererThreads(), 0);
+        QVERIFY(Form1->findChildren<QFileSystemModel*>().isEmpty());
     }
-    QVERIFY(!Form1->OpenDialog1->isVisible());
-    // What the closed dialogs still ask the kernel to tell them: nothing.
-    QCOMPARE(InotifyWatches(), 0);
-
-    // The main thread, idle, wakes about as often beside the busy folder as
-    // beside a quiet one; watching it, it would wake at each change.
-    constexpr int SpanMs = 3000;
-    WakeUpsWhile(folder, false, 500); // what the dialog's end left to do
-    const long long quiet = WakeUpsWhile(folder, false, SpanMs);
-    const long long busy = WakeUpsWhile(folder, true, SpanMs);
-    QVERIFY2(quiet >= 0 && busy >= 0, "no /proc/self/task/*/status");
-    QVERIFY2(busy <= 2 * quiet + 30,
-             qPrintable(QStringLiteral("%1 wake-ups in %2 ms beside the busy folder, %3 beside "
-                                       "the quiet one")
-                            .arg(busy)
-                            .arg(SpanMs)
-                            .arg(quiet)));
 }
 
 QTEST_MAIN(FileDialogTest)

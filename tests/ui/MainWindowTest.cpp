@@ -101,10 +101,13 @@ class MainWindowTest : public QObject {
     void windowHasItsFixedGeometryAndCaptions();
     void everyCaptionFits();
     void tabMovesBetweenTheLevelsAndThePassword();
+    void focusShowsFromTheStart();
     void levelTwoEnablesThePassword();
     void roundTripThroughTheWindow();
     void passwordTakesTheCodePageOfTheLanguage_data();
     void passwordTakesTheCodePageOfTheLanguage();
+    void characterOutsideTheCodePageIsNamed_data();
+    void characterOutsideTheCodePageIsNamed();
     void gaugeFollowsTheJob();
     void lockDuringAJobAndUnlockAfter_data();
     void lockDuringAJobAndUnlockAfter();
@@ -286,6 +289,16 @@ void MainWindowTest::tabMovesBetweenTheLevelsAndThePassword() {
     QCOMPARE(Form1->DecryptButton->focusPolicy(), Qt::NoFocus);
 }
 
+void MainWindowTest::focusShowsFromTheStart() {
+    // Level 1 has the focus before any key is pressed, and it shows: the box
+    // is drawn otherwise than without it.
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                              static_cast<QWidget*>(Form1->BitFlipperCheckBox), PatienceMs);
+    const QImage focused = Form1->BitFlipperCheckBox->grab().toImage();
+    Form1->BitFlipperCheckBox->clearFocus();
+    QCOMPARE_NE(Form1->BitFlipperCheckBox->grab().toImage(), focused);
+}
+
 void MainWindowTest::levelTwoEnablesThePassword() {
     QTest::mouseClick(Form1->SubstitutionCheckBox, Qt::LeftButton);
     QVERIFY(Form1->PasswordEdit->isEnabled());
@@ -392,6 +405,55 @@ void MainWindowTest::passwordTakesTheCodePageOfTheLanguage() {
     const int shift = sum % 255;
     for (qsizetype i = 0; i < plain.size(); ++i)
         QCOMPARE(quint8(cipher[i]), quint8((quint8(plain[i]) + shift) % 256));
+}
+
+void MainWindowTest::characterOutsideTheCodePageIsNamed_data() {
+    // Enciphering, such a character would count as '?': every password with
+    // such characters in the same places would make the same file.
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("decrypt");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("Cyrillic, Western code page")
+        << QByteArray(TestsLocale) << "\u0434\u043e\u043c" << false
+        << "The password's 1st, 2nd and 3rd characters are not in windows-1252.";
+    QTest::newRow("one of them") << QByteArray(TestsLocale) << "a\u0434b" << false
+                                 << "The password's 2nd character is not in windows-1252.";
+    QTest::newRow("in its own code page")
+        << QByteArray("ru_RU.UTF-8") << "\u0434\u043e\u043c" << false << QString();
+    // A file made so by the window before still deciphers.
+    QTest::newRow("deciphering") << QByteArray(TestsLocale) << "\u0434\u043e\u043c" << true
+                                 << QString();
+}
+
+void MainWindowTest::characterOutsideTheCodePageIsNamed() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, password);
+    QFETCH(bool, decrypt);
+    QFETCH(QString, refusal);
+    auto restore = qScopeGuard([] { qputenv("LC_ALL", TestsLocale); });
+    qputenv("LC_ALL", locale);
+    QTest::mouseClick(Form1->SubstitutionCheckBox, Qt::LeftButton);
+    for (const QChar letter : password)
+        QTest::sendKeyEvent(QTest::Click, Form1->PasswordEdit, Qt::Key_unknown, QString(letter),
+                            Qt::NoModifier);
+    SeenBox seen;
+    DialogScript script;
+    if (refusal.isEmpty())
+        script.Add(CancelDialog());
+    else
+        script.Add(AnswerBox(QMessageBox::Ok, &seen));
+    PressKey(Form1->PasswordEdit, decrypt ? Qt::Key_D : Qt::Key_E);
+    QVERIFY(script.Done());
+    if (refusal.isEmpty()) {
+        QCOMPARE(script.Seen, QStringList({"OpenDialog1"}));
+    } else {
+        // Said before any file is chosen, so none is written.
+        QCOMPARE(script.Seen, QStringList({"MessageBox"}));
+        QCOMPARE(seen, RefusalBox(refusal));
+    }
+    QVERIFY(!JobRunning());
+    QVERIFY(Form1->EncryptButton->isEnabled());
 }
 
 void MainWindowTest::gaugeFollowsTheJob() {
@@ -643,13 +705,20 @@ void MainWindowTest::dialogsStartWhereTheyShould() {
     WriteFile(Path("in/first.txt"), Pattern(10));
     struct Seen {
         QString Dir, Filter, Name;
+        QStringList Filters;
+        QFileDialog::FileMode Mode;
+        bool AsksBeforeReplacing;
     };
     auto look = [](Seen* seen, DialogScript::Step then) -> DialogScript::Step {
         return [seen, then](QWidget* w) {
             auto* d = qobject_cast<QFileDialog*>(w);
             QVERIFY(d);
-            *seen = {d->directory().absolutePath(), d->selectedNameFilter(),
-                     FileNameField(d)->text()};
+            *seen = {d->directory().absolutePath(),
+                     d->selectedNameFilter(),
+                     FileNameField(d)->text(),
+                     d->nameFilters(),
+                     d->fileMode(),
+                     !d->testOption(QFileDialog::DontConfirmOverwrite)};
             then(w);
         };
     };
@@ -684,11 +753,11 @@ void MainWindowTest::dialogsStartWhereTheyShould() {
     QCOMPARE(open2.Name, QStringLiteral("first.txt"));
     QCOMPARE(save2.Dir, QDir(Path("out")).absolutePath());
     QCOMPARE(save2.Name, QStringLiteral("first.enc"));
-    QCOMPARE(Form1->OpenDialog1->nameFilters(),
-             QStringList({"Text Files (*.txt)", "Executables (*.exe)", "All Files (*)"}));
-    QCOMPARE(Form1->SaveDialog1->nameFilters(), Form1->OpenDialog1->nameFilters());
-    QVERIFY(!Form1->SaveDialog1->testOption(QFileDialog::DontConfirmOverwrite));
-    QCOMPARE(Form1->OpenDialog1->fileMode(), QFileDialog::ExistingFile);
+    for (const Seen* seen : {&open1, &save1})
+        QCOMPARE(seen->Filters,
+                 QStringList({"Text Files (*.txt)", "Executables (*.exe)", "All Files (*)"}));
+    QVERIFY(save1.AsksBeforeReplacing);
+    QCOMPARE(open1.Mode, QFileDialog::ExistingFile);
 }
 
 void MainWindowTest::allFilesListsNamesWithoutADot() {
