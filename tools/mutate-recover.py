@@ -177,6 +177,8 @@ CHECKS = [
      "    if (false)\n        return \"its own bytes favour \"", "a file whose bytes favour another shift is refused"),
     ("pool-own-level1", "recover/Pool.cpp", "    if (swappedLead >= AutoMarginBits && compressionGain <= 0)",
      "    if (false)", "a file whose bytes and compression favour the other Level 1 is refused"),
+    ("pool-rival", "recover/Pool.cpp", "        if (w.Name == \"rivals\" && w.Applies && !w.Agrees)",
+     "        if (false)", "a file a rival reading stands for alone is not written from the pool"),
     ("pool-case-untold", "recover/Pool.cpp", "        if (tells == 0)\n            return \"its letters read as well",
      "        if (false)\n            return \"its letters read as well",
      "a pooled file of letters alone is no witness of their case"),

@@ -357,4 +357,53 @@ TEST(RankTogether, WritesOnlyFilesThatTellTheirOwnTwins) {
         EXPECT_TRUE(!pooled.Unsure.empty() || !refusal.empty());
 }
 
+// Texts each behind an 18-byte Targa header that another shift reads (an
+// 8-bit grey image one pixel wide whose pixels fill the file): every file of
+// the folder has both readings, and its structure stands for the one, its
+// text for the other; summing the files' byte statistics tells nothing a
+// witness would.
+TEST(RankTogether, WritesNoFileARivalReadingStandsFor) {
+    const std::vector<std::string> texts = {
+        Prose + Prose,
+        "Permission is hereby granted, free of charge, to any person obtaining a copy of this "
+        "software and associated documentation files, to deal in the Software without "
+        "restriction, including without limitation the rights to use, copy and modify it.\n",
+        "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs. "
+        "How vexingly quick daft zebras jump! Sphinx of black quartz, judge my vow, and the "
+        "five boxing wizards jump quickly over the fence by the old mill.\n"};
+    std::vector<PoolFile> files;
+    for (const std::string& text : texts) {
+        const std::uint16_t pixels = static_cast<std::uint16_t>(text.size());
+        std::vector<std::uint8_t> file = {0,
+                                          0,
+                                          3,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          1,
+                                          0,
+                                          static_cast<std::uint8_t>(pixels & 0xFF),
+                                          static_cast<std::uint8_t>(pixels >> 8),
+                                          8,
+                                          0};
+        for (auto& b : file)
+            b = static_cast<std::uint8_t>(b + 10);
+        const std::vector<std::uint8_t> body = Encipher(text, false, 60);
+        file.insert(file.end(), body.begin(), body.end());
+        files.push_back(
+            PoolEvidence(file, RankSettings(FileSample::Whole(file), ReportedCandidates)));
+    }
+    const PooledRanking pooled = RankTogether(files);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(!pooled.Unsure.empty() || !pooled.Refused[i].empty());
+    }
+}
+
 } // namespace
