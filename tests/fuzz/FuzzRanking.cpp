@@ -36,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        ReportedCandidates, flags & 8 ? &recognizer : nullptr);
 
     // What the front ends rely on: a named reason or candidates, never both;
-    // the candidates best first, each a setting that was tried, each once.
+    // each candidate a setting that was tried, each once. (Their order is
+    // not the scores': a verified structure is listed above the readings a
+    // witness rejects.)
     if (r.CannotTell.empty() == r.Candidates.empty())
         std::abort();
     for (std::size_t i = 0; i < r.Candidates.size(); ++i) {
         const Candidate& c = r.Candidates[i];
-        if (i > 0 && c.Score > r.Candidates[i - 1].Score)
-            std::abort();
         if (std::find_if(settings.begin(), settings.end(),
                          [&](Setting s) { return s.Index() == c.Index(); }) == settings.end())
             std::abort();
