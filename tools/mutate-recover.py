@@ -198,7 +198,10 @@ CHECKS = [
      "    else if (false)", "a netpbm raster that ends with the file fixes its size"),
 ]
 
-CONSTANT = r"(constexpr\s+(?:double|int|std::size_t|std::uint64_t|std::uint32_t|unsigned)\s+{name}\s*=\s*)([^;]+);"
+# The declaration of a constant, one of several in one statement too
+# ("constexpr int MarkerBits = 8, HeaderBits = 8;"): its value is what
+# follows its name up to the next comma or semicolon.
+CONSTANT = r"constexpr\s[^;{{}}]*?\b{name}\s*=\s*[^;,]+"
 
 
 def tracked_files(root):
@@ -252,7 +255,9 @@ def apply(tree, m):
         if len(hits) != 1 or len(regex.findall(hits[0][1])) != 1:
             return None, f"not found once in {m['file']}"
         path, text = hits[0]
-        mutated = regex.sub(lambda x: x.group(1) + "0;", text)
+        found = regex.search(text)
+        declaration = re.sub(r"=\s*[^;,]+$", "= 0", found.group(0))
+        mutated = text[:found.start()] + declaration + text[found.end():]
     else:
         path = os.path.join(tree, m["file"])
         if not os.path.exists(path):
@@ -274,8 +279,8 @@ def unlisted_constants(tree):
         for f in fs:
             if f.endswith((".cpp", ".h")) and not f.endswith(".inc"):
                 with open(os.path.join(d, f)) as handle:
-                    for name in re.findall(r"constexpr\s+[\w:<>, ]+?\s+(\w+)\s*=", handle.read()):
-                        found.add(name)
+                    for statement in re.findall(r"constexpr\s[^;{}()]*", handle.read()):
+                        found.update(re.findall(r"(\w+)\s*=(?!=)", statement))
     return sorted(found - listed - EXCLUDED)
 
 
