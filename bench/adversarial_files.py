@@ -97,7 +97,8 @@ def wav_of_swapped_text(rng):
         bits, channels = rng.choice([8, 16]), rng.choice([1, 2])
         rate = rng.choice([8000, 11025, 22050, 44100])
         block = channels * bits // 8
-        size = rng.randrange(1000, 40000) // block * block
+        # Whole frames, and an even size: an odd chunk would need a pad byte.
+        size = rng.randrange(1000, 40000) // (2 * block) * (2 * block)
         fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * block, block, bits)
         header = b"RIFF" + struct.pack("<I", 36 + size) + b"WAVE" + era.chunk(b"fmt ", fmt) + b"data" + \
             struct.pack("<I", size)
