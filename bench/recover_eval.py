@@ -18,9 +18,18 @@ adversarial section built to mislead a model of kinds (text whose reading at
 another setting begins with a signature, narrow alphabets, doubled pairs,
 files of mostly one byte, hex dumps, numeric tables, random bytes, base64,
 box art, a text and a binary in one file, a signature or byte order mark
-before the wrong kind, runs of 0xFF, odd lengths, text backwards). Each file is enciphered with random settings; a real `decrypt --auto`
-over each family's folder deciphers what it is sure of, and each file
-written is compared byte for byte with the plain file.
+before the wrong kind, runs of 0xFF, odd lengths, text backwards), and
+files built from how recover weighs its witnesses by
+bench/adversarial_files.py (a BMP or WAV whose pixels or samples are text
+with its pairs swapped, also through a pipe; text behind bytes that another
+setting reads as a Targa, BMP, WAV or netpbm header framing it; a Targa
+header Level 1 leaves as it is; quiet headerless 8-bit sound; all-capital
+notes). Each file is enciphered with random settings; a real `decrypt --auto`
+over each family's folder (or, for a pipe, over each file on standard input)
+deciphers what it is sure of, and each file written is compared byte for
+byte with the plain file. With --expect it fails on any wrong plaintext and
+on a family that writes fewer right ones than a checked-in table
+(bench/eval_table.py).
 
 Per family it prints the files, those ambiguous by principle (see
 ambiguity()), the wrong plaintexts written (goal 0), the right plaintexts
