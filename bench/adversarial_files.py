@@ -128,6 +128,10 @@ def crafted(rng, head, text, tail=b"", other_level1=None, delta=None):
     return lower(head) + text + lower(tail), lambda level1, shift: (shift - delta) % 256 != 255
 
 
+# The text behind a crafted header is a document, not a few bytes that any
+# reading would explain as well: at least this long.
+LEAST_TEXT = 512
+
 TARGA_FOOTER = struct.pack("<II", 0, 0) + b"TRUEVISION-XFILE.\0"
 
 
@@ -143,6 +147,7 @@ def targa_before_text(footer):
         depth = rng.choice([8, 16, 24])
         width = 2 * rng.randrange(8, 200)
         height = rng.randrange(2, max(3, 30000 // (width * depth // 8)))
+        height = max(height, -(-LEAST_TEXT // (width * depth // 8)))
         text = clean_text(rng, width * height * depth // 8)
         return crafted(rng, targa_head(width, height, depth), text, TARGA_FOOTER if footer else b"")
     return make
@@ -152,7 +157,7 @@ def bmp_before_text(rng):
     depth = rng.choice([16, 24, 32])
     width = 4 * rng.randrange(2, 64)
     stride = width * depth // 8
-    height = rng.randrange(2, max(3, 30000 // stride))
+    height = max(rng.randrange(2, max(3, 30000 // stride)), -(-LEAST_TEXT // stride))
     text = clean_text(rng, stride * height)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, depth, 0, len(text), 2835, 2835, 0, 0)
     return crafted(rng, struct.pack("<2sIHHI", b"BM", 54 + len(text), 0, 0, 54) + info, text)
@@ -174,8 +179,11 @@ def wav_before_text(rng):
 
 def netpbm_before_text(rng):
     magic = rng.choice([b"P4", b"P5", b"P6"])
-    width, height = rng.randrange(8, 300), rng.randrange(8, 200)
-    size = {b"P4": (width + 7) // 8 * height, b"P5": width * height, b"P6": 3 * width * height}[magic]
+    while True:
+        width, height = rng.randrange(8, 300), rng.randrange(8, 200)
+        size = {b"P4": (width + 7) // 8 * height, b"P5": width * height, b"P6": 3 * width * height}[magic]
+        if size >= LEAST_TEXT:
+            break
     head = magic + b"\n%d %d\n" % (width, height) + (b"" if magic == b"P4" else b"255\n")
     if len(head) % 2:
         head = head[:2] + b"\n" + head[2:]  # one more white space byte before the width
