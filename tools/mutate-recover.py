@@ -57,7 +57,6 @@ CONSTANTS = [
     ("recover/Recover.cpp", "MaxFixedBits"),
     ("recover/Recover.cpp", "OwnSignatureBits"),
     ("recover/Recover.cpp", "KindTailPrefix"),
-    ("recover/Recover.cpp", "LeastFramedText"),
     ("recover/Recover.cpp", "LeastTextSymbols"),
     ("recover/*", "LeastStructureBits"),
     ("recover/Witnesses.cpp", "ChanceSpread"),
@@ -165,8 +164,8 @@ CHECKS = [
      "                                   : -std::numeric_limits<double>::infinity();",
      "                                   : 1e300;", "libmagic is asked behind a best that is not recover's own"),
     ("verdict-witnesses", "recover/Report.cpp",
-     "        if (w.Applies && !w.Agrees)\n            return w.Why + \": \" + Summary(r);",
-     "        if (false)\n            return w.Why + \": \" + Summary(r);",
+     "        if (w.Applies && !w.Agrees)\n            return w.Why",
+     "        if (false)\n            return w.Why",
      "the verdict is sure only where every witness agrees"),
     ("pool-own-sure", "recover/Pool.cpp",
      "        if (best.Level1 != pooled.Level1 || best.Shift != pooled.Shift)\n"
