@@ -342,16 +342,21 @@ class Worker:
 
 
 def moved_families(base, now):
-    out = []
+    """The families whose files, right or wrong plaintexts moved, in words."""
+    def rows(lines):
+        out = {}
+        for line in lines:
+            name, files, written, wrong, _ = line.rstrip("\n").rsplit(None, 4)
+            out[name.strip()] = (files, written, wrong)
+        return out
+    moved = []
     for script in base:
-        before = {line.rsplit(None, 3)[0]: line.split()[-3:] for line in base[script]}
-        for line in now.get(script, []):
-            name = line.rsplit(None, 3)[0]
-            if before.get(name) != line.split()[-3:]:
-                files, written, wrong = line.split()[-3:]
-                was = before.get(name, ["?", "?", "?"])
-                out.append(f"{name}: written {was[1]}->{written}, wrong {was[2]}->{wrong}")
-    return out
+        before, after = rows(base[script]), rows(now.get(script, []))
+        for name, (files, written, wrong) in after.items():
+            was = before.get(name, ("?", "?", "?"))
+            if was != (files, written, wrong):
+                moved.append(f"{name}: written {was[1]}->{written}, wrong {was[2]}->{wrong}")
+    return moved
 
 
 def main():
