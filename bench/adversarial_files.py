@@ -277,3 +277,35 @@ def short_note(rng, low=16, high=120):
     words = text.split()[1:]  # the first word is likely cut
     note = " ".join(words)[:rng.randrange(low, high)]
     return (note.strip() + "\n").encode("ascii", "replace")
+
+
+# --- what the other families of the principles hold ----------------------------
+
+def uuencoded(source):
+    """A binary file uuencoded, as mail and news carried it: 61-character
+    lines over a narrow alphabet."""
+    def make(rng):
+        import binascii
+        data = source(rng)[:rng.randrange(300, 30000)]
+        lines = [binascii.b2a_uu(data[i:i + 45]) for i in range(0, len(data), 45)]
+        return b"begin 644 file%d.bin\n" % rng.randrange(100) + b"".join(lines) + b"`\nend\n"
+    return make
+
+
+def cut_or_changed(source):
+    """A file of a kind recover checks, cut short at a random place or with
+    a few bytes of its header and body changed: its structure no longer
+    checks out, and another reading must not take its place."""
+    def make(rng):
+        data = bytearray(source(rng))
+        if rng.random() < 0.5:
+            return bytes(data[:rng.randrange(64, max(65, len(data)))])
+        for _ in range(rng.randrange(1, 9)):
+            at = rng.randrange(min(len(data), 512)) if rng.random() < 0.5 else rng.randrange(len(data))
+            data[at] = rng.randrange(256)
+        return bytes(data)
+    return make
+
+
+def one_of_makers(makers):
+    return lambda rng: rng.choice(makers)(rng)

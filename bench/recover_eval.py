@@ -759,6 +759,14 @@ for name, make, ambiguous, pipe in [
     ("adv capital notes, told", lambda rng: (adv.capital_note_told(rng), adv.capital_allowed), None, False),
 ]:
     family(name, generated(make), "adversarial", ambiguous, pipe)
+# And what the principles' other families hold: binary data uuencoded,
+# files of checked kinds cut short or changed in a few bytes.
+ELF = one_of(files_of("/usr/bin/*", 4096, is_elf, whole=True))
+CHECKED_KINDS = [ELF, one_of(files_of("/usr/share/icons/**/*.png")), era.bmp_file(24), era.wav_file(16),
+                 era.tga_file, era.zip_era, era.gif_file, more.pdf_document]
+family("adv uuencoded binary", generated(adv.uuencoded(adv.one_of_makers([ELF, era.jpeg_file]))), "adversarial")
+family("adv kinds cut or changed", generated(adv.cut_or_changed(adv.one_of_makers(CHECKED_KINDS))),
+       "adversarial")
 
 
 def ambiguity(plain, level1, shift, family_reason):
