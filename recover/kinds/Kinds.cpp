@@ -60,6 +60,12 @@ std::optional<Match> Mail(const View&);
 std::optional<Match> Ini(const View&);
 std::optional<Match> Pcx(const View&);
 std::optional<Match> Targa(const View&);
+std::optional<Match> Type1Font(const View&);
+std::optional<Match> XCursor(const View&);
+std::optional<Match> Terminfo(const View&);
+std::optional<Match> DerCertificate(const View&);
+std::optional<Match> Typelib(const View&);
+std::optional<Match> LlvmBitcode(const View&);
 
 namespace {
 
@@ -93,6 +99,12 @@ constexpr std::array Table = {
     Entry{"Fonts", Woff},
     Entry{"Documents", PostScript},
     Entry{"Bytecode", WebAssembly},
+    Entry{"Type1", Type1Font},
+    Entry{"Cursor", XCursor},
+    Entry{"Terminfo", Terminfo},
+    Entry{"Der", DerCertificate},
+    Entry{"Typelib", Typelib},
+    Entry{"Bitcode", LlvmBitcode},
     Entry{"Archives", Debian},
     Entry{"Archives", Ar},
     Entry{"Bytecode", Python},

@@ -3,6 +3,7 @@
 window's cipher job, its errors and exit codes, signals, batches, recover and
 the progress line. Run by CTest with VARNHOLT_CLI and VARNHOLT_REFERENCE_JOB
 set to the built executables; give a group name (a class below) to run one."""
+import glob
 import gzip
 import io
 import itertools
@@ -1192,6 +1193,24 @@ class Recover(Scratch):
         r = run(["recover", "--json", *options, *paths])
         return r.returncode, [json.loads(line) for line in r.stdout.splitlines()], r.stderr
 
+    def test_names_a_kind_only_libmagic_knows_and_is_not_sure_of_it_alone(self):
+        # A glibc locale file of this machine: none of recover's own kinds.
+        locales = sorted(glob.glob("/usr/lib/locale/*/LC_ADDRESS"))
+        if not locales:
+            self.skipTest("no glibc locale file on this machine")
+        with open(locales[0], "rb") as f:
+            data = f.read()
+        path = self.write("locale", encipher(data, True, 33))
+        status, [result], err = self.recover_json(path)
+        self.assertEqual(status, 0, err)
+        self.assertEqual((result["level1"], result["shift"]), (True, 33), result["candidates"][:2])
+        self.assertIn("locale", result["kind"])
+        self.assertIn("libmagic", result["why"])
+        self.assertFalse(result["sure"])
+        r = run(["decrypt", "--auto", path, self.path("out")])
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertFalse(os.path.exists(self.path("out")))
+
     def test_finds_the_exact_settings_of_each_kind(self):
         rng = random.Random(10)
         for kind, make in self.SAMPLES.items():
@@ -1389,9 +1408,10 @@ class Recover(Scratch):
         self.assertEqual(self.read("out/letter.txt"), text)
         self.assertEqual(self.read("out/logo.png"), png)
         err = r.stderr.decode()
+        # One short line: the objection, the best and the reading it stands against.
         self.assertRegex(err, r"wide\.txt: not deciphered: the best settings stand only [\d.]+ "
-                              r"bits above the next \(20\.0 needed\): UTF-16LE text, Level 1 off, "
-                              r"Level 2 on, shift 9, [\d.]+ bits; UTF-16BE text, Level 1 on")
+                              r"bits above the next \(20\.0 needed\): best UTF-16LE text, Level 1 "
+                              r"off, shift 9; next UTF-16BE text, Level 1 on, shift 9\n")
         self.assertIn("noise.bin: not deciphered: cannot tell", err)
         self.assertIn("2 of 4 files failed", err)
         # What --json says of them: every witness that applies agrees with

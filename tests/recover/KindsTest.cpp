@@ -560,6 +560,63 @@ Data It() {
     return b.to(0x120).d;
 }
 
+// A Type 1 font in segments: its text part, the encrypted binary part, the
+// closing text and the end mark.
+Data Type1() {
+    const std::string head =
+        "%!PS-AdobeFont-1.0: Test 001\n/FontName /Test def\ncurrentfile eexec\n";
+    const std::string tail = "0000000000000000\ncleartomark\n";
+    Buf b;
+    b.le(0x80, 1).le(1, 1).le(head.size(), 4).s(head);
+    b.le(0x80, 1).le(2, 1).le(40, 4).fill(40, 0xA7);
+    b.le(0x80, 1).le(1, 1).le(tail.size(), 4).s(tail);
+    return b.le(0x80, 1).le(3, 1).d;
+}
+
+// An X cursor of two images, 2x2 and 1x1.
+Data XCursor() {
+    constexpr std::uint64_t Image = 0xFFFD0002;
+    Buf b;
+    b.s("Xcur").le(16, 4).le(0x10000, 4).le(2, 4);
+    b.le(Image, 4).le(2, 4).le(40, 4).le(Image, 4).le(1, 4).le(92, 4);
+    b.le(36, 4).le(Image, 4).le(2, 4).le(1, 4).le(2, 4).le(2, 4).fill(12).fill(16, 0xFF);
+    b.le(36, 4).le(Image, 4).le(1, 4).le(1, 4).le(1, 4).le(1, 4).fill(12).fill(4, 0xFF);
+    return b.d;
+}
+
+// A compiled terminfo entry: names, three booleans, two numbers, three
+// strings (one absent) and their table, which ends the file.
+Data Terminfo() {
+    Buf b;
+    b.le(0x011A, 2).le(6, 2).le(3, 2).le(2, 2).le(3, 2).le(8, 2).s("ab|cd").fill(1);
+    b.le(0, 1).le(1, 1).le(0, 1).fill(1).le(80, 2).le(0xFFFF, 2);
+    b.le(0, 2).le(0xFFFF, 2).le(4, 2).s("\x1B[H").fill(1).s("\x07").fill(3);
+    return b.d;
+}
+
+// A certificate's first bytes in DER, its body padding out the lengths.
+Data DerCertificate() {
+    Buf b;
+    b.le(0x30, 1).le(0x82, 1).be(60, 2).le(0x30, 1).le(0x82, 1).be(40, 2);
+    b.s("\xA0\x03\x02\x01\x02\x02\x01\x07").to(48, 0x31);
+    return b.to(64, 0x55).d;
+}
+
+// A typelib's header, its tables inside the file.
+Data Typelib() {
+    Buf b;
+    b.s(std::string_view("GOBJ\nMETADATA\r\n\x1A", 16)).le(4, 1).le(0, 1).le(0, 2);
+    b.le(3, 2).le(3, 2).le(60, 4).le(0, 4).le(80, 4).le(0, 4).le(120, 4);
+    return b.to(120, 0x11).d;
+}
+
+// LLVM bitcode of two top-level blocks, an identification and a module.
+Data Bitcode() {
+    Buf b;
+    b.s("BC\xC0\xDE").le(1 | 13 << 2 | 5 << 10, 4).le(2, 4).fill(8, 0x35);
+    return b.le(1 | 8 << 2 | 3 << 10, 4).le(3, 4).fill(12, 0x81).d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -573,6 +630,8 @@ struct Case {
 std::vector<Case> Cases() {
     return {
         {"24-bit bitmap", Bmp24(), "BMP image", 56, [](Data& d) { PutLe(d, 2, 40, 4); }, 20},
+        {"24-bit bitmap, its reserved bytes set", Bmp24(), "BMP image", 56,
+         [](Data& d) { PutLe(d, 6, 1, 4); }, 0},
         {"palette bitmap", BmpPalette(), "BMP image", 56, [](Data& d) { PutLe(d, 46, 300, 4); },
          20},
         {"RLE bitmap", BmpRle8(), "BMP image", 56, [](Data& d) { PutLe(d, 28, 24, 2); }, 20},
@@ -587,6 +646,8 @@ std::vector<Case> Cases() {
         {"ZIP archive", Zip(), "ZIP archive", 80, [](Data& d) { PutLe(d, 104, 90, 4); }, 20},
         {"JPEG image", Jpeg(), "JPEG image", 68, [](Data& d) { PutBe(d, 91, 0x12, 2); }, 4},
         {"WAV audio", Wav(), "WAV audio", 96, [](Data& d) { PutLe(d, 28, 9000, 4); }, 12},
+        {"WAV audio, a RIFF size below its header", Wav(), "WAV audio", 96,
+         [](Data& d) { PutLe(d, 4, 12, 4); }, 0},
         {"AVI video", Avi(), "AVI video", 144, [](Data& d) { PutLe(d, 4, 4, 4); }, 12},
         {"RIFF MIDI", Rmid(), "MIDI music (RIFF)", 112, [](Data& d) { d[23] = 'x'; }, 12},
         {"MIDI music", MidiTrack(), "MIDI music", 96, [](Data& d) { PutBe(d, 4, 7, 4); }, 10},
@@ -664,6 +725,15 @@ std::vector<Case> Cases() {
         {"ELF executable", Elf(), "ELF executable", 112, [](Data& d) { PutLe(d, 52, 60, 2); }, 40},
         {"SQLite database", Sqlite(), "SQLite database", 128, [](Data& d) { d[21] = 65; }, 50},
         {"gzip data", Gzip(), "gzip data", 38, [](Data& d) { d[16] = 0x07; }, 12},
+        {"Type 1 font", Type1(), "PostScript Type 1 font (PFB)", 64,
+         [](Data& d) { d[d.size() - 2 - 6 - 29] = 0x81; }, 30},
+        {"X cursor", XCursor(), "X cursor", 112, [](Data& d) { PutLe(d, 96, 0x1234, 4); }, 30},
+        {"compiled terminfo", Terminfo(), "compiled terminfo", 64, [](Data& d) { d[19] = 2; }, 20},
+        {"DER certificate", DerCertificate(), "X.509 certificate (DER)", 88,
+         [](Data& d) { PutBe(d, 6, 70, 2); }, 0},
+        {"LLVM bitcode", Bitcode(), "LLVM IR bitcode", 64, [](Data& d) { d[23] = 0x80; }, 20},
+        {"GObject typelib", Typelib(), "GObject typelib", 160, [](Data& d) { PutLe(d, 40, 7, 4); },
+         0},
     };
 }
 
@@ -800,6 +870,21 @@ TEST(Kinds, TextBehindAMagicVerifiesNothing) {
 // anywhere, seen through heads and tails of any length, never make one read
 // outside them (the sanitizer build watches), and a cut is never claimed
 // together with a verdict.
+// A RIFF whose size holds its form type and no chunk at all: where that
+// size is the file's, nothing of a WAV is there; where the file goes on,
+// the size is below any header's and contradicts the magic.
+TEST(Kinds, ARiffOfNoChunkIsNoSound) {
+    for (const std::string& riff : {"RIFF\x04\0\0\0WAVE"s, "RIFF\x04\0\0\0WAVEfmt "s}) {
+        SCOPED_TRACE(riff.size());
+        const auto m = First(Whole(Of(riff)));
+        ASSERT_TRUE(m);
+        EXPECT_NE(m->Check, Structure::Verified) << m->Why;
+        if (riff.size() > 12) {
+            EXPECT_EQ(m->Check, Structure::Contradicted) << m->Why;
+        }
+    }
+}
+
 TEST(Kinds, MutatedFilesAreReadSafely) {
     std::mt19937 random(2026);
     for (const Case& c : Cases()) {

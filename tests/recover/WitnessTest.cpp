@@ -776,8 +776,8 @@ TEST(Witnesses, AStructureBothReadingsPassLeavesLevel1ToCompression) {
     m.Check = kinds::Structure::Verified;
     for (const bool swappedToo : {false, true}) {
         SCOPED_TRACE(swappedToo ? "both readings pass" : "the swapped reading fails");
-        const BestReading best{{true, 40}, "some kind", ByteClass::Binary, m,
-                               false,      50,          swappedToo};
+        const BestReading best{
+            {true, 40}, "some kind", ByteClass::Binary, m, false, 50, swappedToo, {}, 0, 0};
         const auto witnesses = AskWitnesses(FileSample::Whole(enciphered), best, ranking);
         const Witness& level1 = witnesses.back();
         ASSERT_EQ(level1.Name, "level 1");
@@ -799,9 +799,16 @@ TEST(Witnesses, DoubleByteTextTellsLevel1WhereItsSwapBreaksEveryPage) {
         for (const bool level1 : {false, true}) {
             SCOPED_TRACE(std::string(told ? "Shift-JIS" : "GB2312") + (level1 ? ", Level 1" : ""));
             const Data enciphered = Encipher(Of(Repeat(text, 60)), level1, 40);
-            const BestReading best{
-                {level1, 40}, "double-byte text", ByteClass::DoubleByte, std::nullopt, false, 0,
-                false};
+            const BestReading best{{level1, 40},
+                                   "double-byte text",
+                                   ByteClass::DoubleByte,
+                                   std::nullopt,
+                                   false,
+                                   0,
+                                   false,
+                                   {},
+                                   0,
+                                   0};
             const auto witnesses = AskWitnesses(FileSample::Whole(enciphered), best, ranking);
             const Witness& level1Witness = witnesses.back();
             ASSERT_EQ(level1Witness.Name, "level 1");
@@ -811,5 +818,79 @@ TEST(Witnesses, DoubleByteTextTellsLevel1WhereItsSwapBreaksEveryPage) {
                 EXPECT_TRUE(level1Witness.Agrees);
             }
         }
+    }
+}
+
+// Each witness's own rule, on a reading built to trip it and on one that
+// passes, and the reason it gives: a margin on bytes the model explains
+// poorly, a structure that fails behind its magic, one whose fields fix too
+// few bits, and UTF-16 whose byte order and Level 1 explain the same bytes.
+TEST(Witnesses, EachRuleOnAReadingBuiltToTripIt) {
+    const Data text = Encipher(Of(Repeat(Prose, 6)), false, 40);
+    const Data wide = Encipher(Utf16(Repeat(Prose, 4), false, false), false, 40);
+    // Random digits with a few Shift-JIS characters: their pairs swapped
+    // break every page, but too few of them say so by chance alone.
+    std::mt19937 random(4);
+    std::string digits;
+    for (int line = 0; line < 120; ++line) {
+        for (int i = 0; i < 61; ++i)
+            digits += line % 6 == 0 && i == 9
+                          ? std::string("\x82\xA0")
+                          : std::string(1, static_cast<char>('0' + random() % 10));
+        digits += '\n';
+    }
+    const Data fewKana = Encipher(Of(digits), false, 40);
+    kinds::Match verified;
+    verified.Kind = "some kind";
+    verified.Why = "checked";
+    verified.FixedBits = 64;
+    verified.Check = kinds::Structure::Verified;
+    kinds::Match failed = verified;
+    failed.Check = kinds::Structure::Contradicted;
+    enum class Says { Agrees, Objects, Silent };
+    struct Row {
+        const char* Name;
+        const Data& File;
+        BestReading Best;
+        double Fit;
+        const char* Witness;
+        Says Verdict;
+        const char* Words; // in its reason
+    };
+    const auto text40 = [](ByteClass c, std::optional<kinds::Match> m, double bits) {
+        return BestReading{{false, 40}, "ASCII text", c,  std::move(m), false,
+                           bits,        false,        {}, 1000,         0};
+    };
+    const std::vector<Row> rows = {
+        {"text the model knows", text, text40(ByteClass::Text, std::nullopt, 0), 1, "margin",
+         Says::Agrees, "ahead"},
+        {"text the model explains poorly", text, text40(ByteClass::Text, std::nullopt, 0), 0.3,
+         "margin", Says::Objects, "explains its bytes poorly"},
+        {"a structure that checks out", text, text40(ByteClass::Binary, verified, 50), 1,
+         "structure", Says::Agrees, "checked"},
+        {"a structure that fails", text, text40(ByteClass::Binary, failed, 50), 1, "structure",
+         Says::Objects, "fails"},
+        {"a structure of too few bits", text, text40(ByteClass::Binary, verified, 4), 1,
+         "structure", Says::Silent, "too few bits"},
+        {"UTF-16 without a structure", wide, text40(ByteClass::Utf16LE, std::nullopt, 0), 1,
+         "level 1", Says::Objects, "byte order"},
+        {"a few double-byte characters among digits", fewKana,
+         text40(ByteClass::DoubleByte, std::nullopt, 0), 1, "level 1", Says::Objects, "compress"},
+        // Bytes the model calls binary data are that, clean as they may read.
+        {"binary data of clean bytes", text, text40(ByteClass::Binary, std::nullopt, 0), 1, "kind",
+         Says::Objects, "binary data whose structure nothing checked"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Ranking ranking;
+        ranking.Margin = 1000;
+        ranking.Fit = row.Fit;
+        const auto witnesses = AskWitnesses(FileSample::Whole(row.File), row.Best, ranking);
+        const auto w = std::find_if(witnesses.begin(), witnesses.end(),
+                                    [&](const Witness& x) { return x.Name == row.Witness; });
+        ASSERT_NE(w, witnesses.end());
+        const Says says = !w->Applies ? Says::Silent : w->Agrees ? Says::Agrees : Says::Objects;
+        EXPECT_EQ(says, row.Verdict) << w->Why;
+        EXPECT_NE(w->Why.find(row.Words), std::string::npos) << w->Why;
     }
 }
