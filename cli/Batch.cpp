@@ -101,6 +101,8 @@ int RunBatch(const CipherRequest& r) {
     std::optional<SameSettingsDecrypt> same;
     if (r.SameSettings) {
         same.emplace(BatchSources(r));
+        for (const auto& [name, shared] : same->SharedVotes())
+            PrintError(name, shared);
         if (!same->Unsure().empty())
             PrintMessage("not deciphered: the files together: " + same->Unsure());
         else if (!same->OnlySureAlone().empty())

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnholt::cli {
@@ -57,6 +58,11 @@ class SameSettingsDecrypt {
     // Why the files together name no setting where only the files sure on
     // their own are deciphered (they agree on one), or "".
     const std::string& OnlySureAlone() const { return OnlySureAlone_; }
+    // The files that shared another's vote (the same path again, a hard
+    // link, a copy), each with what it shared: name and text of a message.
+    const std::vector<std::pair<std::string, std::string>>& SharedVotes() const {
+        return SharedVotes_;
+    }
 
     // Deciphers source into dest with the pooled setting. Throws FileError
     // where the pool is unsure, where the file's own reading contradicts
@@ -72,6 +78,7 @@ class SameSettingsDecrypt {
     std::map<std::string, Verdict> Files_;
     std::string Unsure_;
     std::string OnlySureAlone_;
+    std::vector<std::pair<std::string, std::string>> SharedVotes_;
     CipherSettings Settings_;
 };
 

@@ -10,6 +10,7 @@ import itertools
 import os
 import pty
 import random
+import re
 import resource
 import select
 import shutil
@@ -1547,7 +1548,7 @@ class Recover(Scratch):
         self.assertEqual(self.read("out/letter.txt"), (ENGLISH * 3).encode())
 
     NOTES = ["ok, done\n", "see you\n", "call me\n", "yes, go\n", "on my way\n", "Thanks!\n",
-             "at home\n", "lunch?\n\n", "got it.\n", "no idea\n"]
+             "at home\n", "lunch?\n\n", "see you soon\n", "where are you?\n"]
 
     def notes_folder(self, level1, shift):
         """A folder of notes too short for decrypt --auto alone, in two levels."""
@@ -1631,6 +1632,74 @@ class Recover(Scratch):
             r = run(args)
             self.assertEqual(r.returncode, 2)
             self.assertIn(message, r.stderr.decode())
+
+    def test_same_settings_counts_each_file_once(self):
+        # One short note, a copy and a hard link of it, and its path given
+        # again: one note's evidence, which names no setting alone.
+        os.mkdir(self.path("one"))
+        note = self.write("one/a.v", encipher(b"at home\n", False, 70))
+        self.write("one/copy.v", encipher(b"at home\n", False, 70))
+        os.link(note, self.path("one/link.v"))
+        os.mkdir(self.path("plain"))
+        r = run(["decrypt", "--auto", "--same-settings", note, note, self.path("one/copy.v"),
+                 self.path("one/link.v"), "--output-dir", self.path("plain")])
+        self.assertEqual(r.returncode, 1)
+        err = r.stderr.decode()
+        self.assertIn("the files together:", err)
+        self.assertEqual(self.written("plain"), [])
+        for line in [f"{note}: given again: one vote in the pool",
+                     f"copy.v: one vote in the pool with {note}: the same content",
+                     f"link.v: one vote in the pool with {note}: the same file"]:
+            self.assertIn(line, err)
+
+        # Among other notes the others decide, and each copy is written as
+        # the file it copies.
+        notes = self.notes_folder(False, 70)
+        shutil.copy(self.path("notes/note1.txt.v"), self.path("notes/again.txt.v"))
+        os.link(self.path("notes/note2.txt.v"), self.path("notes/sub/linked.txt.v"))
+        r = run(["decrypt", "--auto", "--same-settings", "-r", self.path("notes"), "--suffix",
+                 ".v", "--output-dir", self.path("plain")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.read("plain/again.txt"), notes["notes/note1.txt.v"])
+        self.assertEqual(self.read("plain/sub/linked.txt"), notes["notes/note2.txt.v"])
+        self.assertEqual(len(self.written("plain")), len(notes) + 2)
+        self.assertRegex(r.stderr.decode(), r"sub/linked\.txt\.v: one vote in the pool with "
+                                            r".*note2\.txt\.v: the same file")
+
+    def test_same_settings_writes_no_file_its_own_bytes_cannot_tell(self):
+        cases = [
+            # A short note at the pool's shift with the other Level 1 reads
+            # as text either way; so does a note whose pairs tell nothing.
+            ("swapped.v", b"where are you?\n", True, 40, "pairs swapped"),
+            ("untold.v", b"got it.\n", False, 40, "pairs swapped"),
+            # Capitals without a space under a password 32 higher read as
+            # lower case at the pool's shift.
+            ("capitals.v", b"ATTACKATDAWN", False, 72, "case turned"),
+        ]
+        for name, text, level1, shift, refusal in cases:
+            with self.subTest(name):
+                notes = self.notes_folder(False, 40)
+                self.write("notes/" + name, encipher(text, level1, shift))
+                os.mkdir(self.path("plain"))
+                r = run(["decrypt", "--auto", "--same-settings", "-r", self.path("notes"),
+                         "--suffix", ".v", "--output-dir", self.path("plain")])
+                self.assertEqual(r.returncode, 1)
+                self.assertRegex(r.stderr.decode(), re.escape(name) + ": not deciphered with "
+                                 "the settings of the others: .*" + refusal)
+                self.assertEqual(self.written("plain"),
+                                 sorted(n[len("notes/"):-2] for n in notes))
+                shutil.rmtree(self.path("notes"))
+                shutil.rmtree(self.path("plain"))
+        # Only capitals without spaces: nothing written in either case.
+        os.mkdir(self.path("notes"))
+        for i, word in enumerate(["HELLOWORLD", "ATTACKATDAWN", "MEETMEATNOON", "SENDMONEY",
+                                  "NOTHINGTODECLARE"]):
+            self.write(f"notes/{i}", encipher(word.encode(), False, 90))
+        os.mkdir(self.path("plain"))
+        r = run(["decrypt", "--auto", "--same-settings", "-r", self.path("notes"),
+                 "--output-dir", self.path("plain")])
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(self.written("plain"), [])
 
     def test_suggested_command_is_safe_to_paste(self):
         name = "it's; touch PWNED; '.v"

@@ -28,10 +28,11 @@ PoolFile Pooled(const std::string& text, bool level1, int shift) {
     return PoolEvidence(sample, RankSettings(FileSample::Whole(sample), ReportedCandidates));
 }
 
-// Notes of a few words, and one-line tables: too short for any setting alone.
+// Notes of a few words, and one-line tables: too short for any setting
+// alone. Each note tells its pairs from their swapped reading by its own
+// bytes.
 const std::vector<std::string> Notes = {"ok, done\n",  "see you\n", "call me\n", "yes, go\n",
-                                        "on my way\n", "Thanks!\n", "at home\n", "lunch?\n\n",
-                                        "got it.\n",   "no idea\n"};
+                                        "on my way\n", "Thanks!\n", "at home\n", "lunch?\n\n"};
 
 std::vector<std::string> TableRows() {
     std::mt19937 random(11);
@@ -71,8 +72,16 @@ TEST(RankTogether, DecidesWhatNoShortFileCanAlone) {
             ASSERT_FALSE(pooled.Candidates.empty());
             EXPECT_TRUE(Names(pooled.Candidates[0], level1, shift));
             EXPECT_GE(pooled.Margin, AutoMarginBits);
-            for (const std::string& refusal : pooled.Refused)
-                EXPECT_EQ(refusal, "");
+            // A row of digits may read as digits with its pairs swapped:
+            // such a row is not written, the others are.
+            std::size_t written = 0;
+            for (const std::string& refusal : pooled.Refused) {
+                if (refusal.empty())
+                    ++written;
+                else
+                    EXPECT_NE(refusal.find("pairs swapped"), std::string::npos) << refusal;
+            }
+            EXPECT_GE(written, name == std::string("notes") ? texts.size() : texts.size() / 2);
         }
     }
 }
@@ -226,6 +235,126 @@ TEST(RankTogether, WhereUnsureDeciphersOnlyTheFilesSureAloneThatAgree) {
             EXPECT_EQ(pooled.Refused[i].empty(), Unsure(files[i].Own).empty())
                 << i << ": " << pooled.Refused[i];
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RankTogether, CountsEachFileOnce) {
+    // A lone note's own best reading is no sure one; counted six times it
+    // would lead by six times its margin.
+    PoolFile note = Pooled("at home\n", false, 70);
+    PoolFile linked = Pooled("see you\n", false, 70);
+    linked.Identity = note.Identity = "8:1234";
+    PoolFile collided = Pooled("see you\n", false, 70);
+    collided.Content = note.Content;
+    struct Case {
+        const char* Name;
+        std::vector<PoolFile> Files;
+        std::vector<std::size_t> VoteOf;
+    };
+    const std::vector<Case> cases = {
+        {"five copies", {note, note, note, note, note, note}, {0, 0, 0, 0, 0, 0}},
+        // The same identity is the same file, read again after a change.
+        {"the same file", {note, linked}, {0, 0}},
+        // One hash is no proof: another file's evidence is another vote.
+        {"a hash that collides", {note, collided}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const PooledRanking pooled = RankTogether(c.Files);
+        EXPECT_EQ(pooled.VoteOf, c.VoteOf);
+        // One note's evidence alone, however often it is given: nothing is
+        // decided, nothing written.
+        if (c.Files.size() > 2) {
+            EXPECT_NE(pooled.Unsure, "");
+            EXPECT_EQ(pooled.OnlySureAlone, "");
+        }
+    }
+    // Copies among other files: the others decide, and a copy is written
+    // as its original is.
+    std::vector<PoolFile> files;
+    for (const std::string& text : Notes)
+        files.push_back(Pooled(text, false, 70));
+    files.push_back(files[2]);
+    files.push_back(Pooled("got it.\n", false, 70));
+    files.push_back(files.back());
+    const PooledRanking pooled = RankTogether(files);
+    EXPECT_EQ(pooled.Unsure, "");
+    ASSERT_FALSE(pooled.Candidates.empty());
+    EXPECT_TRUE(Names(pooled.Candidates[0], false, 70));
+    EXPECT_EQ(pooled.VoteOf[Notes.size()], 2u);
+    EXPECT_EQ(pooled.Refused[Notes.size()], "");
+    EXPECT_EQ(pooled.Refused[Notes.size() + 2], pooled.Refused[Notes.size() + 1]);
+    EXPECT_NE(pooled.Refused.back(), "");
+    EXPECT_NE(pooled.Candidates[0].Why.find(std::to_string(Notes.size() + 1) + " files"),
+              std::string::npos)
+        << pooled.Candidates[0].Why;
+}
+
+TEST(RankTogether, WritesOnlyFilesThatTellTheirOwnTwins) {
+    struct Case {
+        const char* Name;
+        PoolFile Odd;
+        const char* Refusal; // "" where it is written
+    };
+    const Case cases[] = {
+        // Short notes enciphered with the other Level 1 at the pool's shift
+        // read as text either way: their bytes must tell.
+        {"the other Level 1, a short note", Pooled("see you soon\n", true, 90), "pairs swapped"},
+        {"the other Level 1, a question", Pooled("where are you?\n", true, 90), "pairs swapped"},
+        // Enciphered like the others, but its pairs swapped read as well.
+        {"pairs that tell nothing", Pooled("got it.\n", false, 90), "pairs swapped"},
+        // Capitals without a space under another password 32 higher read
+        // as lower case at the pool's shift: nothing tells the two apart.
+        {"capitals 32 higher", Pooled("ATTACKATDAWN", false, 122), "case turned"},
+        // One line break tells little: capitals read 32 higher as lower
+        // case end in a '*' instead.
+        {"capitals and a line break", Pooled("DINNER\n", false, 90), "case turned"},
+        // Capitals with a space and a line break: they tell, and without the
+        // lower-case letters' say, they tell too little for a wrong reading.
+        {"capitals 32 higher, spaced", Pooled("HELLO WORLD\n", false, 122), "case turned"},
+        // Its '!' reads as 'A' at the pool's shift: not every letter stays a
+        // letter, but every letter of the twin was one.
+        {"capitals 32 higher, exclaimed", Pooled("GRANTED FILES!\n", false, 122), "case turned"},
+        // Long words in lower case outweigh a few spaces read as '@' by the
+        // model's taste for lower case, which is no witness.
+        {"capitals 32 higher, long words", Pooled("CHOOSING THEIR LICENSE\n", false, 122),
+         "case turned"},
+        // Its spaces and line break tell the case.
+        {"capitals with spaces", Pooled("ATTACK AT DAWN\n", false, 90), ""},
+        // UTF-8's lead bytes read 32 apart as letters of a code page too,
+        // but the encoding breaks there.
+        {"Cyrillic in UTF-8", Pooled("Добрый день!\n", false, 90), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<PoolFile> files;
+        for (const std::string& text : Notes)
+            files.push_back(Pooled(text, false, 90));
+        files.push_back(c.Odd);
+        const PooledRanking pooled = RankTogether(files);
+        EXPECT_EQ(pooled.Unsure, "");
+        ASSERT_FALSE(pooled.Candidates.empty());
+        EXPECT_TRUE(Names(pooled.Candidates[0], false, 90));
+        for (std::size_t i = 0; i + 1 < files.size(); ++i)
+            EXPECT_EQ(pooled.Refused[i], "") << i;
+        if (*c.Refusal == '\0')
+            EXPECT_EQ(pooled.Refused.back(), "");
+        else
+            EXPECT_NE(pooled.Refused.back().find(c.Refusal), std::string::npos)
+                << pooled.Refused.back();
+    }
+    // Only capitals without spaces, under one password: whichever case the
+    // pool names, no file is written in it.
+    std::vector<PoolFile> capitals;
+    for (const char* text :
+         {"HELLOWORLD", "ATTACKATDAWN", "MEETMEATNOON", "SENDMONEY", "NOTHINGTODECLARE"})
+        capitals.push_back(Pooled(text, false, 90));
+    const PooledRanking pooled = RankTogether(capitals);
+    for (const std::string& refusal : pooled.Refused)
+        EXPECT_TRUE(!pooled.Unsure.empty() || !refusal.empty());
 }
 
 } // namespace
