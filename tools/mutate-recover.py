@@ -58,6 +58,7 @@ CONSTANTS = [
     ("recover/Recover.cpp", "OwnSignatureBits"),
     ("recover/Recover.cpp", "KindTailPrefix"),
     ("recover/Recover.cpp", "LeastTextSymbols"),
+    ("recover/Recover.cpp", "SmoothSteps"),
     ("recover/*", "LeastStructureBits"),
     ("recover/Witnesses.cpp", "ChanceSpread"),
     ("recover/Witnesses.cpp", "LeastShare"),
@@ -90,6 +91,11 @@ CONSTANTS = [
     ("recover/kinds/Tiff.cpp", "MaxCountedEntries"),
     ("recover/kinds/Zip.cpp", "MaxEntries"),
     ("recover/kinds/Cabinet.cpp", "MaxBlocks"),
+    ("recover/kinds/Cursor.cpp", "MaxEntries"),
+    ("recover/kinds/Cursor.cpp", "MaxSide"),
+    ("recover/kinds/Terminfo.cpp", "MaxBooleans"),
+    ("recover/kinds/Terminfo.cpp", "MaxNumbers"),
+    ("recover/kinds/Terminfo.cpp", "MaxStrings"),
 ]
 EXCLUDED = {
     # the sample, the format, the model's table layout, the report's length
@@ -97,7 +103,7 @@ EXCLUDED = {
     "ClassCount", "FirstWide", "Points", "Scaled", "Shifts", "Count", "Classes", "NoBreak",
     "PooledSettings", "PooledCandidates", "ReportedCandidates", "Order2Contexts", "Order2Slots",
     "DoubleByteClass", "UniformClasses", "WideLayout", "DoubleBytePages", "Table", "FreeSector",
-    "EndOfChain", "Begin", "Dashes", "Kind", "Four", "Five", "types",
+    "EndOfChain", "Begin", "Dashes", "Kind", "Four", "Five", "types", "CommentType", "ImageType",
 }
 
 # Checks switched off: (id, file, the text as it is, the text instead, what
@@ -164,8 +170,8 @@ CHECKS = [
      "                                   : -std::numeric_limits<double>::infinity();",
      "                                   : 1e300;", "libmagic is asked behind a best that is not recover's own"),
     ("verdict-witnesses", "recover/Report.cpp",
-     "        if (w.Applies && !w.Agrees)\n            return w.Why",
-     "        if (false)\n            return w.Why",
+     "        if (w.Applies && !w.Agrees)\n            return ",
+     "        if (false)\n            return ",
      "the verdict is sure only where every witness agrees"),
     ("pool-own-sure", "recover/Pool.cpp",
      "        if (best.Level1 != pooled.Level1 || best.Shift != pooled.Shift)\n"
@@ -231,8 +237,11 @@ def constant_files(tree, pattern):
 
 def mutations():
     out = []
+    names = [name for _, name in CONSTANTS]
     for file, name in CONSTANTS:
-        out.append({"id": f"{name}=0", "file": file, "constant": name,
+        # A name two files use is told by its file.
+        ident = f"{name}=0" if names.count(name) == 1 else f"{os.path.basename(file).split('.')[0]}.{name}=0"
+        out.append({"id": ident, "file": file, "constant": name,
                     "what": f"{name} set to 0 ({os.path.basename(file) if '*' not in file else 'recover'})"})
     for ident, file, old, new, what in CHECKS:
         out.append({"id": ident, "file": file, "old": old, "new": new, "what": what + ": off"})
