@@ -66,6 +66,8 @@ std::optional<Match> Terminfo(const View&);
 std::optional<Match> DerCertificate(const View&);
 std::optional<Match> Typelib(const View&);
 std::optional<Match> LlvmBitcode(const View&);
+std::optional<Match> Cpio(const View&);
+std::optional<Match> PascalUnit(const View&);
 
 namespace {
 
@@ -105,6 +107,8 @@ constexpr std::array Table = {
     Entry{"Der", DerCertificate},
     Entry{"Typelib", Typelib},
     Entry{"Bitcode", LlvmBitcode},
+    Entry{"Cpio", Cpio},
+    Entry{"Pascal", PascalUnit},
     Entry{"Archives", Debian},
     Entry{"Archives", Ar},
     Entry{"Bytecode", Python},

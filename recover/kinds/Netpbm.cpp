@@ -68,7 +68,11 @@ std::optional<Match> Netpbm(const View& v) {
     const std::uint64_t raster = kind == '4'   ? (*width + 7) / 8 * *height
                                  : kind == '5' ? *width * *height * sample
                                                : 3 * *width * *height * sample;
-    f.Agree(std::to_string(*width) + "x" + std::to_string(*height));
+    // A largest value of 255 or 65535, one full byte or two, as nearly every
+    // grey or pixel map has: three or five decimal digits the header fixes,
+    // counted as 8 bits.
+    const bool fullRange = kind != '4' && (*maxval == 255 || *maxval == 65535);
+    f.Agree(std::to_string(*width) + "x" + std::to_string(*height), fullRange ? 8 : 0);
     if (start + raster > v.FileSize)
         f.Cut("its raster ends at " + std::to_string(start + raster));
     else if (start + raster == v.FileSize)

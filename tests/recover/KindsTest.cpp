@@ -617,6 +617,34 @@ Data Bitcode() {
     return b.le(1 | 8 << 2 | 3 << 10, 4).le(3, 4).fill(12, 0x81).d;
 }
 
+// A cpio archive of one file and its trailer, padded to a block.
+Data Cpio() {
+    const auto member = [](Buf& b, std::string_view name, std::string_view data) {
+        b.s("070701");
+        char field[9];
+        for (const std::size_t v :
+             {std::size_t{1}, std::size_t{0100644}, std::size_t{0}, std::size_t{0}, std::size_t{1},
+              std::size_t{0}, data.size(), std::size_t{0}, std::size_t{0}, std::size_t{0},
+              std::size_t{0}, name.size() + 1, std::size_t{0}}) {
+            std::snprintf(field, sizeof field, "%08zX", v);
+            b.s(field);
+        }
+        b.s(name).fill(1).to((b.d.size() + 3) & ~std::size_t{3});
+        b.s(data).to((b.d.size() + 3) & ~std::size_t{3});
+    };
+    Buf b;
+    member(b, "notes.txt", "some notes\n");
+    member(b, "TRAILER!!!", "");
+    return b.to(512).d;
+}
+
+// A Free Pascal unit's header of 40 bytes and the entries it counts.
+Data PascalUnit() {
+    Buf b;
+    b.s("PPU207").le(0xC102, 2).le(8, 2).le(26, 2).le(0x3080, 4).le(24, 4);
+    return b.to(40, 0x5A).fill(24, 0x01).d;
+}
+
 struct Case {
     const char* Name;
     Data File;
@@ -668,7 +696,7 @@ std::vector<Case> Cases() {
          "armoured text (PEM or OpenPGP)", 88 + 88, [](Data& d) { d[40] = '!'; }, 0, true},
         {"netpbm grey map",
          Of("P5\n# 4 by 3\n4 3\n255\n\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0"),
-         "netpbm grey map", 35, [](Data& d) { d[12] = '0'; }, 0, true},
+         "netpbm grey map", 35 + 8, [](Data& d) { d[12] = '0'; }, 0, true},
         {"PCX image", Pcx(), "PCX image", 40, [](Data& d) { d[d.size() - 769] = 0x0D; }, 128, true},
         {"Targa image", Targa(false), "Targa image", 40, [](Data& d) { PutLe(d, 12, 3, 2); }, 0,
          true},
@@ -731,6 +759,9 @@ std::vector<Case> Cases() {
         {"compiled terminfo", Terminfo(), "compiled terminfo", 64, [](Data& d) { d[19] = 2; }, 20},
         {"DER certificate", DerCertificate(), "X.509 certificate (DER)", 88,
          [](Data& d) { PutBe(d, 6, 70, 2); }, 0},
+        {"Free Pascal unit", PascalUnit(), "Free Pascal unit", 48,
+         [](Data& d) { PutLe(d, 16, 8, 4); }, 0},
+        {"cpio archive", Cpio(), "cpio archive", 64, [](Data& d) { d[136] = 'x'; }, 120},
         {"LLVM bitcode", Bitcode(), "LLVM IR bitcode", 64, [](Data& d) { d[23] = 0x80; }, 20},
         {"GObject typelib", Typelib(), "GObject typelib", 160, [](Data& d) { PutLe(d, 40, 7, 4); },
          0},
