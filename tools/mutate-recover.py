@@ -96,6 +96,8 @@ CONSTANTS = [
     ("recover/kinds/Terminfo.cpp", "MaxBooleans"),
     ("recover/kinds/Terminfo.cpp", "MaxNumbers"),
     ("recover/kinds/Terminfo.cpp", "MaxStrings"),
+    ("recover/kinds/Cpio.cpp", "MaxMembers"),
+    ("recover/kinds/Cpio.cpp", "MaxName"),
 ]
 EXCLUDED = {
     # the sample, the format, the model's table layout, the report's length
@@ -104,6 +106,7 @@ EXCLUDED = {
     "PooledSettings", "PooledCandidates", "ReportedCandidates", "Order2Contexts", "Order2Slots",
     "DoubleByteClass", "UniformClasses", "WideLayout", "DoubleBytePages", "Table", "FreeSector",
     "EndOfChain", "Begin", "Dashes", "Kind", "Four", "Five", "types", "CommentType", "ImageType",
+    "HeaderSize",
 }
 
 # Checks switched off: (id, file, the text as it is, the text instead, what
