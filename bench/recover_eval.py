@@ -655,6 +655,10 @@ PASCAL = files_of("/usr/share/fpcsrc/**/*.pas", 512)
 POSTSCRIPT = files_of("/usr/share/ghostscript/**/*.ps", 512)
 TYPE1 = files_of("/usr/share/fonts/X11/Type1/*.pfb", whole=True)
 JAR = files_of("/usr/share/java/*.jar", 1024, whole=True)
+# Each was refused whole, then got a kind of its own: their figures no
+# longer say how recover does on kinds it was not made for.
+KINDS_MADE_FOR_THEM = {"type1 font pfb", "llvm bitcode", "free pascal unit", "gobject typelib",
+                       "compiled terminfo", "cpio archive", "der certificate"}
 for name, make in [
     ("pascal source", PASCAL),
     ("ada source", files_of("/usr/lib/gcc/x86_64-linux-gnu/*/adainclude/*.ad[bs]", 512)),
@@ -702,7 +706,7 @@ for name, make in [
     ("json lines escaped", generated(more.json_lines)),
     ("desktop entry", generated(more.desktop_entry)),
 ]:
-    family(name, make, "held out")
+    family(name, make, "fitted" if name in KINDS_MADE_FOR_THEM else "held out")
 
 # Refused whole: base64 is no text the byte model knows; the armour's
 # check followed.
