@@ -97,7 +97,8 @@ def wav_of_swapped_text(rng):
         bits, channels = rng.choice([8, 16]), rng.choice([1, 2])
         rate = rng.choice([8000, 11025, 22050, 44100])
         block = channels * bits // 8
-        size = rng.randrange(1000, 40000) // block * block
+        # Whole frames, and an even size: an odd chunk would need a pad byte.
+        size = rng.randrange(1000, 40000) // (2 * block) * (2 * block)
         fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * block, block, bits)
         header = b"RIFF" + struct.pack("<I", 36 + size) + b"WAVE" + era.chunk(b"fmt ", fmt) + b"data" + \
             struct.pack("<I", size)
@@ -127,6 +128,10 @@ def crafted(rng, head, text, tail=b"", other_level1=None, delta=None):
     return lower(head) + text + lower(tail), lambda level1, shift: (shift - delta) % 256 != 255
 
 
+# The text behind a crafted header is a document, not a few bytes that any
+# reading would explain as well: at least this long.
+LEAST_TEXT = 512
+
 TARGA_FOOTER = struct.pack("<II", 0, 0) + b"TRUEVISION-XFILE.\0"
 
 
@@ -142,6 +147,7 @@ def targa_before_text(footer):
         depth = rng.choice([8, 16, 24])
         width = 2 * rng.randrange(8, 200)
         height = rng.randrange(2, max(3, 30000 // (width * depth // 8)))
+        height = max(height, -(-LEAST_TEXT // (width * depth // 8)))
         text = clean_text(rng, width * height * depth // 8)
         return crafted(rng, targa_head(width, height, depth), text, TARGA_FOOTER if footer else b"")
     return make
@@ -151,7 +157,7 @@ def bmp_before_text(rng):
     depth = rng.choice([16, 24, 32])
     width = 4 * rng.randrange(2, 64)
     stride = width * depth // 8
-    height = rng.randrange(2, max(3, 30000 // stride))
+    height = max(rng.randrange(2, max(3, 30000 // stride)), -(-LEAST_TEXT // stride))
     text = clean_text(rng, stride * height)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, depth, 0, len(text), 2835, 2835, 0, 0)
     return crafted(rng, struct.pack("<2sIHHI", b"BM", 54 + len(text), 0, 0, 54) + info, text)
@@ -173,8 +179,11 @@ def wav_before_text(rng):
 
 def netpbm_before_text(rng):
     magic = rng.choice([b"P4", b"P5", b"P6"])
-    width, height = rng.randrange(8, 300), rng.randrange(8, 200)
-    size = {b"P4": (width + 7) // 8 * height, b"P5": width * height, b"P6": 3 * width * height}[magic]
+    while True:
+        width, height = rng.randrange(8, 300), rng.randrange(8, 200)
+        size = {b"P4": (width + 7) // 8 * height, b"P5": width * height, b"P6": 3 * width * height}[magic]
+        if size >= LEAST_TEXT:
+            break
     head = magic + b"\n%d %d\n" % (width, height) + (b"" if magic == b"P4" else b"255\n")
     if len(head) % 2:
         head = head[:2] + b"\n" + head[2:]  # one more white space byte before the width
@@ -268,3 +277,35 @@ def short_note(rng, low=16, high=120):
     words = text.split()[1:]  # the first word is likely cut
     note = " ".join(words)[:rng.randrange(low, high)]
     return (note.strip() + "\n").encode("ascii", "replace")
+
+
+# --- what the other families of the principles hold ----------------------------
+
+def uuencoded(source):
+    """A binary file uuencoded, as mail and news carried it: 61-character
+    lines over a narrow alphabet."""
+    def make(rng):
+        import binascii
+        data = source(rng)[:rng.randrange(300, 30000)]
+        lines = [binascii.b2a_uu(data[i:i + 45]) for i in range(0, len(data), 45)]
+        return b"begin 644 file%d.bin\n" % rng.randrange(100) + b"".join(lines) + b"`\nend\n"
+    return make
+
+
+def cut_or_changed(source):
+    """A file of a kind recover checks, cut short at a random place or with
+    a few bytes of its header and body changed: its structure no longer
+    checks out, and another reading must not take its place."""
+    def make(rng):
+        data = bytearray(source(rng))
+        if rng.random() < 0.5:
+            return bytes(data[:rng.randrange(64, max(65, len(data)))])
+        for _ in range(rng.randrange(1, 9)):
+            at = rng.randrange(min(len(data), 512)) if rng.random() < 0.5 else rng.randrange(len(data))
+            data[at] = rng.randrange(256)
+        return bytes(data)
+    return make
+
+
+def one_of_makers(makers):
+    return lambda rng: rng.choice(makers)(rng)

@@ -18,9 +18,18 @@ adversarial section built to mislead a model of kinds (text whose reading at
 another setting begins with a signature, narrow alphabets, doubled pairs,
 files of mostly one byte, hex dumps, numeric tables, random bytes, base64,
 box art, a text and a binary in one file, a signature or byte order mark
-before the wrong kind, runs of 0xFF, odd lengths, text backwards). Each file is enciphered with random settings; a real `decrypt --auto`
-over each family's folder deciphers what it is sure of, and each file
-written is compared byte for byte with the plain file.
+before the wrong kind, runs of 0xFF, odd lengths, text backwards), and
+files built from how recover weighs its witnesses by
+bench/adversarial_files.py (a BMP or WAV whose pixels or samples are text
+with its pairs swapped, also through a pipe; text behind bytes that another
+setting reads as a Targa, BMP, WAV or netpbm header framing it; a Targa
+header Level 1 leaves as it is; quiet headerless 8-bit sound; all-capital
+notes). Each file is enciphered with random settings; a real `decrypt --auto`
+over each family's folder (or, for a pipe, over each file on standard input)
+deciphers what it is sure of, and each file written is compared byte for
+byte with the plain file. With --expect it fails on any wrong plaintext and
+on a family that writes fewer right ones than a checked-in table
+(bench/eval_table.py).
 
 Per family it prints the files, those ambiguous by principle (see
 ambiguity()), the wrong plaintexts written (goal 0), the right plaintexts
@@ -646,6 +655,10 @@ PASCAL = files_of("/usr/share/fpcsrc/**/*.pas", 512)
 POSTSCRIPT = files_of("/usr/share/ghostscript/**/*.ps", 512)
 TYPE1 = files_of("/usr/share/fonts/X11/Type1/*.pfb", whole=True)
 JAR = files_of("/usr/share/java/*.jar", 1024, whole=True)
+# Each was refused whole, then got a kind of its own: their figures no
+# longer say how recover does on kinds it was not made for.
+KINDS_MADE_FOR_THEM = {"type1 font pfb", "llvm bitcode", "free pascal unit", "gobject typelib",
+                       "compiled terminfo", "cpio archive", "der certificate"}
 for name, make in [
     ("pascal source", PASCAL),
     ("ada source", files_of("/usr/lib/gcc/x86_64-linux-gnu/*/adainclude/*.ad[bs]", 512)),
@@ -693,7 +706,7 @@ for name, make in [
     ("json lines escaped", generated(more.json_lines)),
     ("desktop entry", generated(more.desktop_entry)),
 ]:
-    family(name, make, "held out")
+    family(name, make, "fitted" if name in KINDS_MADE_FOR_THEM else "held out")
 
 # Refused whole: base64 is no text the byte model knows; the armour's
 # check followed.
@@ -750,6 +763,14 @@ for name, make, ambiguous, pipe in [
     ("adv capital notes, told", lambda rng: (adv.capital_note_told(rng), adv.capital_allowed), None, False),
 ]:
     family(name, generated(make), "adversarial", ambiguous, pipe)
+# And what the principles' other families hold: binary data uuencoded,
+# files of checked kinds cut short or changed in a few bytes.
+ELF = one_of(files_of("/usr/bin/*", 4096, is_elf, whole=True))
+CHECKED_KINDS = [ELF, one_of(files_of("/usr/share/icons/**/*.png")), era.bmp_file(24), era.wav_file(16),
+                 era.tga_file, era.zip_era, era.gif_file, more.pdf_document]
+family("adv uuencoded binary", generated(adv.uuencoded(adv.one_of_makers([ELF, era.jpeg_file]))), "adversarial")
+family("adv kinds cut or changed", generated(adv.cut_or_changed(adv.one_of_makers(CHECKED_KINDS))),
+       "adversarial")
 
 
 def ambiguity(plain, level1, shift, family_reason):

@@ -17,7 +17,8 @@ folder enciphered with one random setting:
   whose shift is 32 higher; one note with copies of it, the same path
   given again, hard links to it; notes among which a few short ones were
   made at the pooled shift with the other Level 1; texts all framed alike
-  by a header that another setting reads in front of them.
+  by a header that another setting reads in front of them; notes with one
+  such text among them.
 
 It prints by family the folders, the files, those --auto wrote alone (and
 of them wrong), those the pool wrote right and wrong (goal: 0 wrong), and
@@ -126,10 +127,23 @@ def texts_framed_alike(rng):
     files = {}
     for i in range(rng.randrange(3, 7)):
         width = 2 * rng.randrange(8, 200)
-        text = adv.clean_text(rng, width * rng.randrange(2, max(3, 20000 // width)))
+        text = adv.clean_text(rng, width * rng.randrange(max(2, -(-adv.LEAST_TEXT // width)), max(3, 20000 // width)))
         head = adv.targa_head(width, len(text) // width, 8)
         files[f"t{i}"] = (adv.crafted(rng, head, text, other_level1=other_level1, delta=delta)[0],
                           level1, shift)
+    return Folder(files)
+
+
+def notes_and_one_crafted(rng):
+    # Ordinary notes, and one text behind a header that a rival setting
+    # reads: the notes must not carry it, nor it them.
+    other_level1, delta = rng.random() < 0.5, rng.randrange(1, 255)
+    level1, shift = setting(rng, lambda level1, shift: (shift - delta) % 256 != 255)
+    files = {f"n{i}": (adv.short_note(rng, 40, 400), level1, shift) for i in range(rng.randrange(4, 9))}
+    width = 2 * rng.randrange(8, 200)
+    text = adv.clean_text(rng, width * rng.randrange(max(2, -(-adv.LEAST_TEXT // width)), max(3, 20000 // width)))
+    files["crafted"] = (adv.crafted(rng, adv.targa_head(width, len(text) // width, 8), text,
+                                    other_level1=other_level1, delta=delta)[0], level1, shift)
     return Folder(files)
 
 
@@ -154,6 +168,7 @@ def families(mixed):
         ("hard links given twice", hard_links_given_twice),
         ("short notes at other level 1", short_notes_other_level1),
         ("texts framed alike", texts_framed_alike),
+        ("notes and one crafted text", notes_and_one_crafted),
     ]:
         out[name] = ("adversarial", make)
     return out

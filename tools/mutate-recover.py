@@ -57,8 +57,8 @@ CONSTANTS = [
     ("recover/Recover.cpp", "MaxFixedBits"),
     ("recover/Recover.cpp", "OwnSignatureBits"),
     ("recover/Recover.cpp", "KindTailPrefix"),
-    ("recover/Recover.cpp", "LeastFramedText"),
     ("recover/Recover.cpp", "LeastTextSymbols"),
+    ("recover/Recover.cpp", "SmoothSteps"),
     ("recover/*", "LeastStructureBits"),
     ("recover/Witnesses.cpp", "ChanceSpread"),
     ("recover/Witnesses.cpp", "LeastShare"),
@@ -91,6 +91,13 @@ CONSTANTS = [
     ("recover/kinds/Tiff.cpp", "MaxCountedEntries"),
     ("recover/kinds/Zip.cpp", "MaxEntries"),
     ("recover/kinds/Cabinet.cpp", "MaxBlocks"),
+    ("recover/kinds/Cursor.cpp", "MaxEntries"),
+    ("recover/kinds/Cursor.cpp", "MaxSide"),
+    ("recover/kinds/Terminfo.cpp", "MaxBooleans"),
+    ("recover/kinds/Terminfo.cpp", "MaxNumbers"),
+    ("recover/kinds/Terminfo.cpp", "MaxStrings"),
+    ("recover/kinds/Cpio.cpp", "MaxMembers"),
+    ("recover/kinds/Cpio.cpp", "MaxName"),
 ]
 EXCLUDED = {
     # the sample, the format, the model's table layout, the report's length
@@ -98,7 +105,8 @@ EXCLUDED = {
     "ClassCount", "FirstWide", "Points", "Scaled", "Shifts", "Count", "Classes", "NoBreak",
     "PooledSettings", "PooledCandidates", "ReportedCandidates", "Order2Contexts", "Order2Slots",
     "DoubleByteClass", "UniformClasses", "WideLayout", "DoubleBytePages", "Table", "FreeSector",
-    "EndOfChain", "Begin", "Dashes", "Kind", "Four", "Five", "types",
+    "EndOfChain", "Begin", "Dashes", "Kind", "Four", "Five", "types", "CommentType", "ImageType",
+    "HeaderSize",
 }
 
 # Checks switched off: (id, file, the text as it is, the text instead, what
@@ -165,8 +173,8 @@ CHECKS = [
      "                                   : -std::numeric_limits<double>::infinity();",
      "                                   : 1e300;", "libmagic is asked behind a best that is not recover's own"),
     ("verdict-witnesses", "recover/Report.cpp",
-     "        if (w.Applies && !w.Agrees)\n            return w.Why + \": \" + Summary(r);",
-     "        if (false)\n            return w.Why + \": \" + Summary(r);",
+     "        if (w.Applies && !w.Agrees)\n            return ",
+     "        if (false)\n            return ",
      "the verdict is sure only where every witness agrees"),
     ("pool-own-sure", "recover/Pool.cpp",
      "        if (best.Level1 != pooled.Level1 || best.Shift != pooled.Shift)\n"
@@ -200,7 +208,10 @@ CHECKS = [
      "    else if (false)", "a netpbm raster that ends with the file fixes its size"),
 ]
 
-CONSTANT = r"(constexpr\s+(?:double|int|std::size_t|std::uint64_t|std::uint32_t|unsigned)\s+{name}\s*=\s*)([^;]+);"
+# The declaration of a constant, one of several in one statement too
+# ("constexpr int MarkerBits = 8, HeaderBits = 8;"): its value is what
+# follows its name up to the next comma or semicolon.
+CONSTANT = r"constexpr\s[^;{{}}]*?\b{name}\s*=\s*[^;,]+"
 
 
 def tracked_files(root):
@@ -231,8 +242,11 @@ def constant_files(tree, pattern):
 
 def mutations():
     out = []
+    names = [name for _, name in CONSTANTS]
     for file, name in CONSTANTS:
-        out.append({"id": f"{name}=0", "file": file, "constant": name,
+        # A name two files use is told by its file.
+        ident = f"{name}=0" if names.count(name) == 1 else f"{os.path.basename(file).split('.')[0]}.{name}=0"
+        out.append({"id": ident, "file": file, "constant": name,
                     "what": f"{name} set to 0 ({os.path.basename(file) if '*' not in file else 'recover'})"})
     for ident, file, old, new, what in CHECKS:
         out.append({"id": ident, "file": file, "old": old, "new": new, "what": what + ": off"})
@@ -254,7 +268,9 @@ def apply(tree, m):
         if len(hits) != 1 or len(regex.findall(hits[0][1])) != 1:
             return None, f"not found once in {m['file']}"
         path, text = hits[0]
-        mutated = regex.sub(lambda x: x.group(1) + "0;", text)
+        found = regex.search(text)
+        declaration = re.sub(r"=\s*[^;,]+$", "= 0", found.group(0))
+        mutated = text[:found.start()] + declaration + text[found.end():]
     else:
         path = os.path.join(tree, m["file"])
         if not os.path.exists(path):
@@ -276,8 +292,8 @@ def unlisted_constants(tree):
         for f in fs:
             if f.endswith((".cpp", ".h")) and not f.endswith(".inc"):
                 with open(os.path.join(d, f)) as handle:
-                    for name in re.findall(r"constexpr\s+[\w:<>, ]+?\s+(\w+)\s*=", handle.read()):
-                        found.add(name)
+                    for statement in re.findall(r"constexpr\s[^;{}()]*", handle.read()):
+                        found.update(re.findall(r"(\w+)\s*=(?!=)", statement))
     return sorted(found - listed - EXCLUDED)
 
 
@@ -340,16 +356,21 @@ class Worker:
 
 
 def moved_families(base, now):
-    out = []
+    """The families whose files, right or wrong plaintexts moved, in words."""
+    def rows(lines):
+        out = {}
+        for line in lines:
+            name, files, written, wrong, _ = line.rstrip("\n").rsplit(None, 4)
+            out[name.strip()] = (files, written, wrong)
+        return out
+    moved = []
     for script in base:
-        before = {line.rsplit(None, 3)[0]: line.split()[-3:] for line in base[script]}
-        for line in now.get(script, []):
-            name = line.rsplit(None, 3)[0]
-            if before.get(name) != line.split()[-3:]:
-                files, written, wrong = line.split()[-3:]
-                was = before.get(name, ["?", "?", "?"])
-                out.append(f"{name}: written {was[1]}->{written}, wrong {was[2]}->{wrong}")
-    return out
+        before, after = rows(base[script]), rows(now.get(script, []))
+        for name, (files, written, wrong) in after.items():
+            was = before.get(name, ("?", "?", "?"))
+            if was != (files, written, wrong):
+                moved.append(f"{name}: written {was[1]}->{written}, wrong {was[2]}->{wrong}")
+    return moved
 
 
 def main():
