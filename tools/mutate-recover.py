@@ -38,10 +38,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # left out (EXCLUDED); a constant in neither list is reported, so that a new
 # rule joins the table.
 CONSTANTS = [
-    ("recover/Recover.h", "MinEvidenceBits"),
-    ("recover/Recover.h", "AutoMarginBits"),
-    ("recover/Recover.h", "MinFit"),
-    ("recover/Recover.h", "MaxRecognizerBits"),
+    ("recover/Ranking.h", "MinEvidenceBits"),
+    ("recover/Ranking.h", "AutoMarginBits"),
+    ("recover/Ranking.h", "MinFit"),
+    ("recover/Ranking.h", "MaxRecognizerBits"),
     ("recover/Recover.cpp", "SignaturePrefix"),
     ("recover/Recover.cpp", "RecognizerPrefix"),
     ("recover/Recover.cpp", "DecidedBits"),
@@ -164,9 +164,9 @@ CHECKS = [
     ("libmagic-reach", "recover/Recover.cpp",
      "                                   : -std::numeric_limits<double>::infinity();",
      "                                   : 1e300;", "libmagic is asked behind a best that is not recover's own"),
-    ("verdict-witnesses", "recover/Report.cpp",
-     "        if (w.Applies && !w.Agrees)\n            return w.Why + \": \" + Summary(r);",
-     "        if (false)\n            return w.Why + \": \" + Summary(r);",
+    ("verdict-witnesses", "recover/Verdict.cpp",
+     "        if (w.Applies && !w.Agrees)\n            return w.Name == \"rivals\"",
+     "        if (false)\n            return w.Name == \"rivals\"",
      "the verdict is sure only where every witness agrees"),
     ("pool-own-sure", "recover/Pool.cpp",
      "        if (best.Level1 != pooled.Level1 || best.Shift != pooled.Shift)\n"

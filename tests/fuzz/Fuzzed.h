@@ -7,6 +7,7 @@
 
 #include "recover/Recover.h"
 #include "recover/Report.h"
+#include "recover/Verdict.h"
 
 #include <algorithm>
 #include <cstddef>

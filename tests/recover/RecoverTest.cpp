@@ -2,6 +2,7 @@
 // signatures and the byte model must name the settings alone.
 #include "recover/Recover.h"
 #include "recover/Report.h"
+#include "recover/Verdict.h"
 #include "recover/Witnesses.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // Each fixture is the smallest case of the fault its rule answers.
 #include "recover/Recover.h"
 #include "recover/Report.h"
+#include "recover/Verdict.h"
 #include "recover/Witnesses.h"
 #include "recover/kinds/Read.h"
 

@@ -2,6 +2,7 @@
 // and plain files stay sure. Without libmagic, as the browser page builds it.
 #include "recover/Recover.h"
 #include "recover/Report.h"
+#include "recover/Verdict.h"
 #include "recover/Witnesses.h"
 #include "recover/kinds/Read.h"
 
