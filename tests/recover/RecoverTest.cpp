@@ -173,7 +173,7 @@ TEST(RecoverWithARecognizer, IsAskedAndNamesWhatOnlyItKnowsButMakesNothingSure) 
                                0,
                                0};
         const Witness margin = AskWitnesses(FileSample::Whole(enciphered), best, ranking)[0];
-        ASSERT_EQ(margin.Name, "margin");
+        ASSERT_EQ(margin.Id, WitnessId::Margin);
         EXPECT_EQ(margin.Agrees, sure) << margin.Why;
     }
 }
