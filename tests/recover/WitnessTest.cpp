@@ -795,6 +795,52 @@ TEST(Witnesses, AStructureBothReadingsPassLeavesLevel1ToCompression) {
     }
 }
 
+// The same rule reached through the ranking, which checks the structure of
+// the swapped reading itself: a DOS program whose header fields read the
+// same either way round (MZ swapped is ZM, its other magic) leaves Level 1
+// to compression; one whose last page reads 512 bytes swapped is told by
+// its structure.
+TEST(Witnesses, TheRankingChecksTheSwappedReadingsStructure) {
+    struct Row {
+        const char* Name;
+        std::uint8_t LastLow, LastHigh; // bytes in the last page
+        bool BothPass;
+    };
+    for (const Row& row : {Row{"the fields read the same swapped", 0, 0, true},
+                           Row{"the last page reads 512 bytes swapped", 2, 0, false}}) {
+        SCOPED_TRACE(row.Name);
+        // 257 pages (0x0101 either way round), a header of 0x0202
+        // paragraphs, no relocations, and prose for the program.
+        const std::size_t size = 256 * 512 + (row.LastLow ? row.LastLow : 512);
+        Data program = Of(Repeat(Prose, static_cast<int>(size / Prose.size()) + 1));
+        program.resize(size);
+        const std::array<std::uint8_t, 28> header = {
+            'M', 'Z', row.LastLow, row.LastHigh, 1, 1, 0, 0, 2, 2};
+        std::copy(header.begin(), header.end(), program.begin());
+        const Ranking r = Rank(Encipher(program, true, 40));
+        ASSERT_EQ(r.CannotTell, "");
+        EXPECT_EQ(r.Candidates[0].Kind, "DOS executable");
+        EXPECT_EQ(r.Candidates[0].Shift, 40);
+        // Either reading may lead where both pass; the wrong one is never sure.
+        if (!row.BothPass || Unsure(r).empty()) {
+            EXPECT_TRUE(r.Candidates[0].Level1);
+        }
+        const auto level1 =
+            std::find_if(r.Witnesses.begin(), r.Witnesses.end(),
+                         [](const Witness& w) { return w.Id == WitnessId::Level1; });
+        ASSERT_NE(level1, r.Witnesses.end());
+        EXPECT_EQ(level1->Applies, row.BothPass) << level1->Why;
+        EXPECT_EQ(level1->Why.starts_with("told by the checked structure"), !row.BothPass)
+            << level1->Why;
+        // The twin the structure explains is no rival of its own.
+        const auto rivals =
+            std::find_if(r.Witnesses.begin(), r.Witnesses.end(),
+                         [](const Witness& w) { return w.Id == WitnessId::Rivals; });
+        ASSERT_NE(rivals, r.Witnesses.end());
+        EXPECT_TRUE(rivals->Agrees) << rivals->Why;
+    }
+}
+
 // Shift-JIS kana and kanji swapped put trails first, which no page reads:
 // the encoding tells Level 1. GB2312's characters are two bytes of A1..FE
 // both, so swapped they are other characters of the same page: the encoding
