@@ -34,8 +34,10 @@ void AutoDecryptFile(const std::string& source, const std::string& dest,
 
 // decrypt --auto --same-settings: files enciphered with one password,
 // deciphered with the one setting their pooled evidence names
-// (recover::RankTogether), each file only where its own reading does not
-// contradict it.
+// (recover::RankTogether) where the pool is sure of it and it has a level
+// (recover::PooledUnsure), each file only where its own reading does not
+// contradict it and its own bytes tell it from the readings the pool's sum
+// cannot rule out for it.
 class SameSettingsDecrypt {
   public:
     // Reads the start of every source (regular files only) and decides.

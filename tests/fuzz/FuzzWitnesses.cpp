@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((best.Structure = e.Recognize(view)))
             break;
     best.Kind = best.Structure ? best.Structure->Kind : ClassName(best.Dominant);
+    best.Encoding = static_cast<TextEncoding>((flags >> 5) % 5);
     best.Recognized = (flags & 8) != 0;
     best.SwappedVerified = (flags & 16) != 0;
     best.SignatureBits = best.Structure || best.Recognized ? flags >> 2 : 0;
@@ -54,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (witnesses.empty())
         std::abort();
     for (const Witness& w : witnesses)
-        if (w.Name.empty() || (w.Applies && w.Why.empty()))
+        if (w.Name().empty() || (w.Applies && w.Why.empty()))
             std::abort();
-    (void)UncleanText(head, best.Dominant, best.Kind);
+    (void)UncleanText(head, best.Dominant, best.Encoding);
     const PairOrderEvidence order = ComparePairOrder(file.Head, best.S);
     if (order.Bits < 0 || order.SwappedBits < 0)
         std::abort();

@@ -7,6 +7,7 @@
 
 #include "recover/Recover.h"
 #include "recover/Report.h"
+#include "recover/Verdict.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -134,7 +135,9 @@ inline Ranking FuzzedRanking(Reader& in) {
     const std::size_t witnesses = 1 + in.Byte() % 5;
     for (std::size_t i = 0; i < witnesses; ++i) {
         const std::uint8_t flags = in.Byte();
-        r.Witnesses.push_back({in.Text(16), (flags & 1) != 0, (flags & 2) != 0, in.Text(32)});
+        // Any witness, the rivals' too, whose refusal the verdict words alone.
+        const auto id = static_cast<WitnessId>((flags >> 2) % 6);
+        r.Witnesses.push_back({id, (flags & 1) != 0, (flags & 2) != 0, in.Text(32)});
     }
     return r;
 }

@@ -1,7 +1,9 @@
 // Files enciphered with one password, decided together: what no file says
 // alone the pool says, and no file is deciphered against its own reading.
 #include "recover/Pool.h"
+#include "recover/Recover.h"
 #include "recover/Report.h"
+#include "recover/Verdict.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // signatures and the byte model must name the settings alone.
 #include "recover/Recover.h"
 #include "recover/Report.h"
+#include "recover/Verdict.h"
 #include "recover/Witnesses.h"
 
 #include <gtest/gtest.h>
@@ -172,7 +173,7 @@ TEST(RecoverWithARecognizer, IsAskedAndNamesWhatOnlyItKnowsButMakesNothingSure) 
                                0,
                                0};
         const Witness margin = AskWitnesses(FileSample::Whole(enciphered), best, ranking)[0];
-        ASSERT_EQ(margin.Name, "margin");
+        ASSERT_EQ(margin.Id, WitnessId::Margin);
         EXPECT_EQ(margin.Agrees, sure) << margin.Why;
     }
 }

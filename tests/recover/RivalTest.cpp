@@ -3,6 +3,7 @@
 // Each fixture is the smallest case of the fault its rule answers.
 #include "recover/Recover.h"
 #include "recover/Report.h"
+#include "recover/Verdict.h"
 #include "recover/Witnesses.h"
 #include "recover/kinds/Read.h"
 
@@ -153,9 +154,9 @@ Ranking RankStream(const Data& enciphered) {
     return RankSettings({enciphered, {}, enciphered.size(), false}, ReportedCandidates);
 }
 
-const Witness* Named(const Ranking& r, const std::string& name) {
+const Witness* Named(const Ranking& r, WitnessId id) {
     for (const Witness& w : r.Witnesses)
-        if (w.Name == name)
+        if (w.Id == id)
             return &w;
     return nullptr;
 }
@@ -164,8 +165,8 @@ struct Case {
     const char* Name;
     Data Enciphered;
     bool Stream;
-    const char* Objects; // the witness that must object
-    const char* Words;   // what its reason must say
+    WitnessId Objects; // the witness that must object
+    const char* Words; // what its reason must say
 };
 
 } // namespace
@@ -183,22 +184,22 @@ TEST(Rivals, AReadingNothingButTheModelRulesOutMakesTheBestUnsure) {
     framed.insert(framed.end(), body.begin(), body.end());
     const std::vector<Case> cases = {
         // The text 32 away reads as a PNG whose CRCs check out.
-        {"a PNG read as text", Encipher(Shifted(png, 32), false, 90), false, "rivals",
+        {"a PNG read as text", Encipher(Shifted(png, 32), false, 90), false, WitnessId::Rivals,
          "PNG image (its structure checks out)"},
         // From a pipe the size is not known, and the PNG cannot be checked
         // to its end: its magic is enough to stand.
         {"a PNG read as text, from a pipe", Encipher(Shifted(longPng, 32), true, 90), true,
-         "rivals", "PNG image (its magic is there)"},
+         WitnessId::Rivals, "PNG image (its magic is there)"},
         // What the Targa header frames is the text itself at another shift.
-        {"text under a Targa header at another shift", framed, false, "rivals",
+        {"text under a Targa header at another shift", framed, false, WitnessId::Rivals,
          "Targa image frames read as clean text"},
         // Only the model's taste for lower case tells the note from its
         // capitals 32 away.
         {"a note of capitals alone", Encipher(Of("THEKEYISUNDERTHEMATBYTHEBACKDOOR\n"), false, 100),
-         false, "rivals", "the same letters in the other case"},
+         false, WitnessId::Rivals, "the same letters in the other case"},
         // Quiet headerless 8-bit sound that one shift reads as lines of
         // digits: its steps are the same at every shift.
-        {"a quiet tone", Encipher(Fixture("quiet-tone.u8"), true, 8), false, "rivals",
+        {"a quiet tone", Encipher(Fixture("quiet-tone.u8"), true, 8), false, WitnessId::Rivals,
          "as a sound's samples do"},
     };
     for (const Case& c : cases) {
@@ -258,7 +259,7 @@ TEST(Rivals, WhatTellsTheRivalApartKeepsTheBestSure) {
     for (const File& f : files) {
         SCOPED_TRACE(f.Name);
         const Ranking r = Rank(Encipher(f.Plain, false, 100));
-        const Witness* w = Named(r, "rivals");
+        const Witness* w = Named(r, WitnessId::Rivals);
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->Agrees) << w->Why;
         if (f.Sure) {
@@ -321,11 +322,12 @@ TEST(Rivals, TheShiftOfTextNeedsItsByteValuesOwnEvidence) {
     for (const Row& row : {Row{-841.5, -2000, false}, Row{300, 500, false}, Row{510, 500, false},
                            Row{800, 500, true}}) {
         SCOPED_TRACE(row.Own);
-        BestReading best{{false, 40}, "ASCII text", ByteClass::Text, std::nullopt, false, 0,
-                         false,       {},           row.Own,         row.Other};
+        BestReading best{
+            {false, 40}, "ASCII text", ByteClass::Text, std::nullopt,       false, 0, false,
+            {},          row.Own,      row.Other,       TextEncoding::Ascii};
         const auto witnesses = AskWitnesses(FileSample::Whole(enciphered), best, ranking);
         const auto shift = std::find_if(witnesses.begin(), witnesses.end(),
-                                        [](const Witness& w) { return w.Name == "shift"; });
+                                        [](const Witness& w) { return w.Id == WitnessId::Shift; });
         ASSERT_NE(shift, witnesses.end());
         EXPECT_TRUE(shift->Applies);
         EXPECT_EQ(shift->Agrees, row.Agrees) << shift->Why;

@@ -2,6 +2,7 @@
 // and plain files stay sure. Without libmagic, as the browser page builds it.
 #include "recover/Recover.h"
 #include "recover/Report.h"
+#include "recover/Verdict.h"
 #include "recover/Witnesses.h"
 #include "recover/kinds/Read.h"
 
@@ -513,7 +514,7 @@ struct Case {
     const char* Name;
     Data Plain;
     // The witness that must object, or "" for a file --auto must decipher.
-    const char* Objects;
+    std::optional<WitnessId> Objects; // the witness that must object, if any
 };
 
 // Whatever the byte model ranks first, the verdict is sure only of the
@@ -568,46 +569,47 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
     Data dump = SelfExecutable();
     dump.resize(std::min<std::size_t>(dump.size(), 1200));
     const std::vector<Case> cases = {
-        {"English text", Of(Repeat(Prose, 6)), ""},
-        {"UTF-8 text", Of(Repeat(Utf8Prose, 6)), ""},
-        {"UTF-8 Chinese text", Of(Repeat(Utf8Chinese, 100)), ""},
-        {"EUC-KR text", Of(Repeat(EucKr, 60)), ""},
-        {"Shift-JIS text", Of(Repeat(ShiftJis, 60)), ""},
-        {"KOI8-R text", Of(Repeat(Koi8r, 25)), ""},
-        {"Arabic text in windows-1256", Of(Repeat(Cp1256, 25)), ""},
-        {"PNG image", Png(), ""},
+        {"English text", Of(Repeat(Prose, 6)), std::nullopt},
+        {"UTF-8 text", Of(Repeat(Utf8Prose, 6)), std::nullopt},
+        {"UTF-8 Chinese text", Of(Repeat(Utf8Chinese, 100)), std::nullopt},
+        {"EUC-KR text", Of(Repeat(EucKr, 60)), std::nullopt},
+        {"Shift-JIS text", Of(Repeat(ShiftJis, 60)), std::nullopt},
+        {"KOI8-R text", Of(Repeat(Koi8r, 25)), std::nullopt},
+        {"Arabic text in windows-1256", Of(Repeat(Cp1256, 25)), std::nullopt},
+        {"PNG image", Png(), std::nullopt},
         // Their checked fields, not their magic alone, carry the evidence.
-        {"JPEG image", Jpeg(), ""},
-        {"MIDI music", Midi(), ""},
+        {"JPEG image", Jpeg(), std::nullopt},
+        {"MIDI music", Midi(), std::nullopt},
         // Pixels and samples a verified structure frames say nothing of the
         // shift: the model's bits for a wrong reading of them do not count.
-        {"a palette BMP", PaletteBitmap(), ""},
-        {"8-bit PCM sound", PcmWave(), ""},
-        {"quiet 8-bit stereo sound", QuietStereoWave(), ""},
-        {"a cabinet storing a sound", StoringCabinet(), ""},
-        {"a Windows program", WindowsProgram(), ""},
-        {"an icon of 32-bit images", TrueColourIcon(), ""},
-        {"a MIME mail with a base64 attachment", MimeMail(), ""},
+        {"a palette BMP", PaletteBitmap(), std::nullopt},
+        {"8-bit PCM sound", PcmWave(), std::nullopt},
+        {"quiet 8-bit stereo sound", QuietStereoWave(), std::nullopt},
+        {"a cabinet storing a sound", StoringCabinet(), std::nullopt},
+        {"a Windows program", WindowsProgram(), std::nullopt},
+        {"an icon of 32-bit images", TrueColourIcon(), std::nullopt},
+        {"a MIME mail with a base64 attachment", MimeMail(), std::nullopt},
         // Settings of short lines the text classes explain poorly: its
         // lines are its structure.
         {"a short INI file",
          Of(Repeat("[Settings]\r\nLastFile=C:\\DATA\\REPORT12.DOC\r\n"
                    "Window=518,348,541,709\r\nToolbar=1\r\n\r\n",
                    8)),
-         ""},
+         std::nullopt},
         // Lower-case text whose reading 32 lower starts "RIFF\0ON\0WAVE".
-        {"text that reads as a signature elsewhere", Of("riff on waves, " + Repeat(Prose, 6)), ""},
-        {"a small netpbm bitmap", Of(bitmap), "kind"},
-        {"runs of box drawing", Of(frames), "kind"},
-        {"text with NULs", Of(withNuls), "kind"},
-        {"binary data no structure checks", records, "kind"},
-        {"a RIFF whose sizes do not add up", badWave, "structure"},
-        {"random digits", Of(digits), "level 1"},
-        {"a hex dump", HexDump(dump), "level 1"},
-        {"digits with a few UTF-8 letters", Of(fewLetters), "level 1"},
+        {"text that reads as a signature elsewhere", Of("riff on waves, " + Repeat(Prose, 6)),
+         std::nullopt},
+        {"a small netpbm bitmap", Of(bitmap), WitnessId::Kind},
+        {"runs of box drawing", Of(frames), WitnessId::Kind},
+        {"text with NULs", Of(withNuls), WitnessId::Kind},
+        {"binary data no structure checks", records, WitnessId::Kind},
+        {"a RIFF whose sizes do not add up", badWave, WitnessId::Structure},
+        {"random digits", Of(digits), WitnessId::Level1},
+        {"a hex dump", HexDump(dump), WitnessId::Level1},
+        {"digits with a few UTF-8 letters", Of(fewLetters), WitnessId::Level1},
         // The byte order and Level 1 explain the same bytes, BOM or not.
-        {"UTF-16LE with BOM", Utf16(Repeat(Prose, 4), false, true), "level 1"},
-        {"UTF-16BE without BOM", Utf16(Repeat(Prose, 4), true, false), "level 1"},
+        {"UTF-16LE with BOM", Utf16(Repeat(Prose, 4), false, true), WitnessId::Level1},
+        {"UTF-16BE without BOM", Utf16(Repeat(Prose, 4), true, false), WitnessId::Level1},
     };
     for (const Case& c : cases) {
         for (const auto& [level1, shift] : {std::pair{true, 100}, std::pair{false, 37}}) {
@@ -619,7 +621,7 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
                 EXPECT_EQ(r.Candidates[0].Level1, level1);
                 EXPECT_EQ(r.Candidates[0].Shift, shift);
             }
-            if (std::string(c.Objects).empty()) {
+            if (!c.Objects) {
                 EXPECT_TRUE(sure) << Unsure(r);
                 continue;
             }
@@ -631,7 +633,7 @@ TEST(Witnesses, EachObjectsWhereItShouldAndPlainFilesStaySure) {
             // The costly witness is not asked once another has objected.
             const Witness* named = nullptr;
             for (const Witness& w : r.Witnesses)
-                named = w.Name == c.Objects ? &w : named;
+                named = w.Id == *c.Objects ? &w : named;
             ASSERT_NE(named, nullptr);
             const bool notAsked = !named->Applies && Disagreeing(r);
             EXPECT_TRUE((named->Applies && !named->Agrees) || notAsked)
@@ -663,7 +665,7 @@ TEST(Witnesses, TheTailIsReadWithThePairsOfTheWholeFile) {
     text[text.size() - 100] = 0;
     const Ranking dirty = Rank(Encipher(text, true, 9));
     ASSERT_NE(Disagreeing(dirty), nullptr);
-    EXPECT_EQ(Disagreeing(dirty)->Name, "kind");
+    EXPECT_EQ(Disagreeing(dirty)->Id, WitnessId::Kind);
     EXPECT_NE(Disagreeing(dirty)->Why.find("last bytes"), std::string::npos);
 }
 
@@ -697,7 +699,7 @@ TEST(Witnesses, TextIsCleanInItsEncoding) {
         {Repeat("((G' ((G' ,,<<}}MM", 12), "not one line break"},
     };
     for (const auto& [text, fault] : eightBit) {
-        const std::string why = UncleanText(Of(text), ByteClass::Text, "ASCII text");
+        const std::string why = UncleanText(Of(text), ByteClass::Text, TextEncoding::Ascii);
         EXPECT_EQ(why.empty(), std::string(fault).empty()) << why;
         EXPECT_NE(why.find(fault), std::string::npos) << why;
     }
@@ -710,17 +712,22 @@ TEST(Witnesses, TextIsCleanInItsEncoding) {
                                                    {EucKr.substr(0, 5), true},
                                                    {"a lead and then a space: \xE0 here", false},
                                                    {"a byte no page has: \xFF\xFF here", false}}) {
-        const std::string why = UncleanText(Of(text), ByteClass::DoubleByte, "double-byte text");
+        const std::string why =
+            UncleanText(Of(text), ByteClass::DoubleByte, TextEncoding::DoubleByte);
         EXPECT_EQ(why.empty(), clean) << text << ": " << why;
     }
     // UTF-8 where the kind claims it; a character cut by the sample's end is no fault.
-    EXPECT_EQ(UncleanText(Of("gr\xC3\xB6\xC3"), ByteClass::Utf8Text, "UTF-8 text"), "");
-    EXPECT_NE(UncleanText(Of("gr\xC3\x28 and more text"), ByteClass::Utf8Text, "UTF-8 text"), "");
-    EXPECT_EQ(UncleanText(Utf16("wide text\r\n", false, true), ByteClass::Utf16LE, "UTF-16LE"), "");
-    EXPECT_NE(UncleanText(Utf16(std::string("wide\0text", 9), false, false), ByteClass::Utf16LE,
-                          "UTF-16LE"),
+    EXPECT_EQ(UncleanText(Of("gr\xC3\xB6\xC3"), ByteClass::Utf8Text, TextEncoding::Utf8), "");
+    EXPECT_NE(UncleanText(Of("gr\xC3\x28 and more text"), ByteClass::Utf8Text, TextEncoding::Utf8),
               "");
-    EXPECT_NE(UncleanText(Data{'a', 0, 0x00, 0xDC, 'b', 0}, ByteClass::Utf16LE, "UTF-16LE"), "");
+    EXPECT_EQ(
+        UncleanText(Utf16("wide text\r\n", false, true), ByteClass::Utf16LE, TextEncoding::Other),
+        "");
+    EXPECT_NE(UncleanText(Utf16(std::string("wide\0text", 9), false, false), ByteClass::Utf16LE,
+                          TextEncoding::Other),
+              "");
+    EXPECT_NE(
+        UncleanText(Data{'a', 0, 0x00, 0xDC, 'b', 0}, ByteClass::Utf16LE, TextEncoding::Other), "");
 }
 
 TEST(Witnesses, CompressionTellsThePairOrderOfStructureNotOfNoise) {
@@ -780,11 +787,57 @@ TEST(Witnesses, AStructureBothReadingsPassLeavesLevel1ToCompression) {
             {true, 40}, "some kind", ByteClass::Binary, m, false, 50, swappedToo, {}, 0, 0};
         const auto witnesses = AskWitnesses(FileSample::Whole(enciphered), best, ranking);
         const Witness& level1 = witnesses.back();
-        ASSERT_EQ(level1.Name, "level 1");
+        ASSERT_EQ(level1.Id, WitnessId::Level1);
         EXPECT_EQ(level1.Applies, swappedToo) << level1.Why;
         if (swappedToo) {
             EXPECT_TRUE(level1.Agrees) << level1.Why;
         }
+    }
+}
+
+// The same rule reached through the ranking, which checks the structure of
+// the swapped reading itself: a DOS program whose header fields read the
+// same either way round (MZ swapped is ZM, its other magic) leaves Level 1
+// to compression; one whose last page reads 512 bytes swapped is told by
+// its structure.
+TEST(Witnesses, TheRankingChecksTheSwappedReadingsStructure) {
+    struct Row {
+        const char* Name;
+        std::uint8_t LastLow, LastHigh; // bytes in the last page
+        bool BothPass;
+    };
+    for (const Row& row : {Row{"the fields read the same swapped", 0, 0, true},
+                           Row{"the last page reads 512 bytes swapped", 2, 0, false}}) {
+        SCOPED_TRACE(row.Name);
+        // 257 pages (0x0101 either way round), a header of 0x0202
+        // paragraphs, no relocations, and prose for the program.
+        const std::size_t size = 256 * 512 + (row.LastLow ? row.LastLow : 512);
+        Data program = Of(Repeat(Prose, static_cast<int>(size / Prose.size()) + 1));
+        program.resize(size);
+        const std::array<std::uint8_t, 28> header = {
+            'M', 'Z', row.LastLow, row.LastHigh, 1, 1, 0, 0, 2, 2};
+        std::copy(header.begin(), header.end(), program.begin());
+        const Ranking r = Rank(Encipher(program, true, 40));
+        ASSERT_EQ(r.CannotTell, "");
+        EXPECT_EQ(r.Candidates[0].Kind, "DOS executable");
+        EXPECT_EQ(r.Candidates[0].Shift, 40);
+        // Either reading may lead where both pass; the wrong one is never sure.
+        if (!row.BothPass || Unsure(r).empty()) {
+            EXPECT_TRUE(r.Candidates[0].Level1);
+        }
+        const auto level1 =
+            std::find_if(r.Witnesses.begin(), r.Witnesses.end(),
+                         [](const Witness& w) { return w.Id == WitnessId::Level1; });
+        ASSERT_NE(level1, r.Witnesses.end());
+        EXPECT_EQ(level1->Applies, row.BothPass) << level1->Why;
+        EXPECT_EQ(level1->Why.starts_with("told by the checked structure"), !row.BothPass)
+            << level1->Why;
+        // The twin the structure explains is no rival of its own.
+        const auto rivals =
+            std::find_if(r.Witnesses.begin(), r.Witnesses.end(),
+                         [](const Witness& w) { return w.Id == WitnessId::Rivals; });
+        ASSERT_NE(rivals, r.Witnesses.end());
+        EXPECT_TRUE(rivals->Agrees) << rivals->Why;
     }
 }
 
@@ -811,7 +864,7 @@ TEST(Witnesses, DoubleByteTextTellsLevel1WhereItsSwapBreaksEveryPage) {
                                    0};
             const auto witnesses = AskWitnesses(FileSample::Whole(enciphered), best, ranking);
             const Witness& level1Witness = witnesses.back();
-            ASSERT_EQ(level1Witness.Name, "level 1");
+            ASSERT_EQ(level1Witness.Id, WitnessId::Level1);
             EXPECT_EQ(level1Witness.Why.starts_with("told by the encoding"), told)
                 << level1Witness.Why;
             if (told) {
@@ -853,32 +906,33 @@ TEST(Witnesses, EachRuleOnAReadingBuiltToTripIt) {
         const Data& File;
         BestReading Best;
         double Fit;
-        const char* Witness;
+        WitnessId Witness;
         Says Verdict;
         const char* Words; // in its reason
     };
     const auto text40 = [](ByteClass c, std::optional<kinds::Match> m, double bits) {
-        return BestReading{{false, 40}, "ASCII text", c,  std::move(m), false,
-                           bits,        false,        {}, 1000,         0};
+        return BestReading{{false, 40}, "ASCII text", c, std::move(m),       false, bits, false,
+                           {},          1000,         0, TextEncoding::Ascii};
     };
     const std::vector<Row> rows = {
-        {"text the model knows", text, text40(ByteClass::Text, std::nullopt, 0), 1, "margin",
-         Says::Agrees, "ahead"},
+        {"text the model knows", text, text40(ByteClass::Text, std::nullopt, 0), 1,
+         WitnessId::Margin, Says::Agrees, "ahead"},
         {"text the model explains poorly", text, text40(ByteClass::Text, std::nullopt, 0), 0.3,
-         "margin", Says::Objects, "explains its bytes poorly"},
+         WitnessId::Margin, Says::Objects, "explains its bytes poorly"},
         {"a structure that checks out", text, text40(ByteClass::Binary, verified, 50), 1,
-         "structure", Says::Agrees, "checked"},
-        {"a structure that fails", text, text40(ByteClass::Binary, failed, 50), 1, "structure",
-         Says::Objects, "fails"},
+         WitnessId::Structure, Says::Agrees, "checked"},
+        {"a structure that fails", text, text40(ByteClass::Binary, failed, 50), 1,
+         WitnessId::Structure, Says::Objects, "fails"},
         {"a structure of too few bits", text, text40(ByteClass::Binary, verified, 4), 1,
-         "structure", Says::Silent, "too few bits"},
+         WitnessId::Structure, Says::Silent, "too few bits"},
         {"UTF-16 without a structure", wide, text40(ByteClass::Utf16LE, std::nullopt, 0), 1,
-         "level 1", Says::Objects, "byte order"},
+         WitnessId::Level1, Says::Objects, "byte order"},
         {"a few double-byte characters among digits", fewKana,
-         text40(ByteClass::DoubleByte, std::nullopt, 0), 1, "level 1", Says::Objects, "compress"},
+         text40(ByteClass::DoubleByte, std::nullopt, 0), 1, WitnessId::Level1, Says::Objects,
+         "compress"},
         // Bytes the model calls binary data are that, clean as they may read.
-        {"binary data of clean bytes", text, text40(ByteClass::Binary, std::nullopt, 0), 1, "kind",
-         Says::Objects, "binary data whose structure nothing checked"},
+        {"binary data of clean bytes", text, text40(ByteClass::Binary, std::nullopt, 0), 1,
+         WitnessId::Kind, Says::Objects, "binary data whose structure nothing checked"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -887,7 +941,7 @@ TEST(Witnesses, EachRuleOnAReadingBuiltToTripIt) {
         ranking.Fit = row.Fit;
         const auto witnesses = AskWitnesses(FileSample::Whole(row.File), row.Best, ranking);
         const auto w = std::find_if(witnesses.begin(), witnesses.end(),
-                                    [&](const Witness& x) { return x.Name == row.Witness; });
+                                    [&](const Witness& x) { return x.Id == row.Witness; });
         ASSERT_NE(w, witnesses.end());
         const Says says = !w->Applies ? Says::Silent : w->Agrees ? Says::Agrees : Says::Objects;
         EXPECT_EQ(says, row.Verdict) << w->Why;
