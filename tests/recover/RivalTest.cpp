@@ -201,6 +201,12 @@ TEST(Rivals, AReadingNothingButTheModelRulesOutMakesTheBestUnsure) {
         // digits: its steps are the same at every shift.
         {"a quiet tone", Encipher(Fixture("quiet-tone.u8"), true, 8), false, WitnessId::Rivals,
          "as a sound's samples do"},
+        // Ten bytes that another shift reads as a netpbm header whose raster
+        // ends with the file, before lines of asterisks: the raster, read at
+        // the text's shift, is the whole file's runner-up, and only those ten
+        // bytes tell the two, by the model alone.
+        {"text under a netpbm header", Encipher(Fixture("netpbm-head-over-art.bin"), false, 39),
+         false, WitnessId::Rivals, "the whole file with it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
