@@ -450,9 +450,20 @@ def check_fifo_destination(program, work):
     program.desktop.keys(dialog, "ctrl+a")
     program.desktop.type_text(dialog, fifo)
     program.desktop.keys(dialog, "Return")
-    # The dialog asks before replacing what exists: Yes.
-    prompt = poll("the replace prompt", lambda: program.others() - {dialog})
-    program.desktop.keys(next(iter(prompt)), "alt+y")
+    # The dialog asks before replacing what exists: Yes. The question has a
+    # title of its own; the name completer's list, which may show up beside
+    # it on a slow machine, carries the application's, and must not get the
+    # key.
+    def question():
+        asked = [
+            w for w in program.others() - {dialog}
+            if program.desktop.title(w) not in ("", APP_TITLE)
+        ]
+        return asked[0] if asked else None
+
+    prompt = poll("the replace prompt", question)
+    program.desktop.keys(prompt, "alt+y")
+    program.wait_gone("the replace prompt", prompt)
     program.wait_gone("the destination dialog", dialog)
     program.expect_error_box("a FIFO as destination")
     if program.open_files({source, fifo}):
