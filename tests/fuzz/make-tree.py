@@ -11,9 +11,9 @@ import random
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("seeds", os.path.join(HERE, "make-seeds.py"))
-seeds = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(seeds)
+seeds_source = importlib.util.spec_from_file_location("seeds", os.path.join(HERE, "make-seeds.py"))
+seeds = importlib.util.module_from_spec(seeds_source)
+seeds_source.loader.exec_module(seeds)
 
 
 def main():
